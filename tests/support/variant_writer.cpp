@@ -38,8 +38,8 @@ byte_vec pchg_line_data(pchg_kind kind, int start_line, int line_count,
             records.push_back(static_cast<std::uint8_t>(high.size()));
             for (const auto* part : {&low, &high})
                 for (const auto& c : *part)
-                    put_be16(records, static_cast<std::uint32_t>((c.reg & 15) << 12) |
-                                          (c.value & 0xFFF));
+                    put_be16(records,
+                             static_cast<std::uint32_t>((c.reg & 15) << 12) | (c.value & 0xFFF));
         } else {
             put_be16(records, static_cast<std::uint32_t>(l.changes.size()));
             for (const auto& c : l.changes) {
@@ -97,7 +97,7 @@ huffman_packed pchg_huffman(std::span<const std::uint8_t> data) {
     std::map<int, std::size_t> counts;
     for (auto b : data) ++counts[b];
     while (counts.size() < 2) counts[counts.count(0) ? 1 : 0] += 0; // a root needs two leaves
-    using item = std::pair<std::size_t, int>;                         // weight, node index
+    using item = std::pair<std::size_t, int>;                       // weight, node index
     std::vector<std::unique_ptr<huffman_node>> nodes;
     std::priority_queue<item, std::vector<item>, std::greater<>> queue;
     for (auto [symbol, count] : counts) {
@@ -302,19 +302,17 @@ byte_vec tvdc_encode(const std::vector<std::vector<std::uint8_t>>& element_rows,
     return out;
 }
 
-byte_vec abit_from_planar(std::span<const std::uint8_t> planar, int width, int height,
-                          int planes) {
+byte_vec abit_from_planar(std::span<const std::uint8_t> planar, int width, int height, int planes) {
     const auto rb = static_cast<std::size_t>(row_bytes(width));
     const auto h = static_cast<std::size_t>(height), n = static_cast<std::size_t>(planes);
     byte_vec out;
     for (std::size_t p = 0; p < n; ++p)
-        for (std::size_t y = 0; y < h; ++y)
-            append(out, planar.subspan((y * n + p) * rb, rb));
+        for (std::size_t y = 0; y < h; ++y) append(out, planar.subspan((y * n + p) * rb, rb));
     return out;
 }
 
-byte_vec pbm_body(const std::vector<std::uint8_t>& indexes, int width, int height,
-                  int compression, bool padded) {
+byte_vec pbm_body(const std::vector<std::uint8_t>& indexes, int width, int height, int compression,
+                  bool padded) {
     const auto w = static_cast<std::size_t>(width);
     byte_vec out;
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {

@@ -62,13 +62,12 @@ byte_vec tvdc_encode(const std::vector<std::vector<std::uint8_t>>& element_rows,
                      const std::array<std::int16_t, 16>& table);
 
 // ABIT data (plane after plane) from an interleaved planar buffer.
-byte_vec abit_from_planar(std::span<const std::uint8_t> planar, int width, int height,
-                          int planes);
+byte_vec abit_from_planar(std::span<const std::uint8_t> planar, int width, int height, int planes);
 
 // PBM body from one index per pixel (row-major): rows padded to even length
 // unless `padded` is false; ByteRun1 per row when compression is 1.
-byte_vec pbm_body(const std::vector<std::uint8_t>& indexes, int width, int height,
-                  int compression, bool padded = true);
+byte_vec pbm_body(const std::vector<std::uint8_t>& indexes, int width, int height, int compression,
+                  bool padded = true);
 
 // True-colour planar buffer of 24..64 planes from 16-bit components per pixel
 // (red, green, blue, alpha). Fewer than 48 planes: 8 planes a component from
