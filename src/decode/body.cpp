@@ -1,0 +1,112 @@
+// ILBM BODY: the rows of the bitmap, each row holding one row of every plane
+// in turn, stored plain (compression 0) or packed with ByteRun1 (compression 1).
+//
+// ByteRun1 is a stream of runs, each led by a control byte n:
+//   0..127    the next n + 1 bytes are copied as they stand
+//   129..255  the next byte is repeated 257 - n times
+//   128       no operation
+// Runs are not bounded by rows or planes. A control byte that is the last byte
+// of the data ends the body ("Exit due to size"). Bytes that would land past
+// the end of the destination are dropped but still counted, and a literal run
+// cut short by the end of the data copies what is there.
+//
+// With a mask plane (BMHD masking 1) every stored row holds one more plane row
+// after the colour planes; it is decoded so the stream stays in step, then
+// dropped, since a 24-bit picture has no use for it.
+#include "decode/body.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace celflip {
+namespace {
+
+constexpr std::uint8_t byterun1_literal_max = 127;
+constexpr std::uint8_t byterun1_nop = 128;
+
+// Where decoded bytes go: the destination, less the mask row of every stored
+// row when there is one, and nothing past its end.
+struct body_output {
+    mutable_bytes dest;
+    std::size_t kept;         // bytes of a stored row that are kept (all when no mask)
+    std::size_t dropped;      // bytes of the mask row that follow them
+    std::size_t stored = 0;   // bytes written into dest
+    std::size_t in_row = 0;   // position within the current stored row
+    std::int64_t decoded = 0; // bytes decoded, dropped ones included
+
+    // Puts n bytes copied from `src`, or n copies of `value` when src is null.
+    void put(const std::uint8_t* src, std::uint8_t value, std::size_t n) {
+        decoded += static_cast<std::int64_t>(n);
+        if (dropped == 0) { // the common case: one block
+            const std::size_t step = std::min(n, dest.size() - stored);
+            if (step == 0) return;
+            if (src)
+                std::memcpy(dest.data() + stored, src, step);
+            else
+                std::memset(dest.data() + stored, value, step);
+            stored += step;
+            return;
+        }
+        while (n > 0 && stored < dest.size()) {
+            std::size_t step;
+            if (in_row < kept) {
+                step = std::min({n, dest.size() - stored, kept - in_row});
+                if (src)
+                    std::memcpy(dest.data() + stored, src, step);
+                else
+                    std::memset(dest.data() + stored, value, step);
+                stored += step;
+            } else {
+                step = std::min(n, kept + dropped - in_row);
+            }
+            in_row = (in_row + step) % (kept + dropped);
+            if (src) src += step;
+            n -= step;
+        }
+    }
+};
+
+void decode_byterun1(bytes data, body_output& sink, report& out) {
+    say(out, "Decompressing Body!");
+    const std::size_t length = data.size();
+    std::size_t r = 0;
+    while (r < length) {
+        const std::uint8_t n = data[r++];
+        if (r >= length) {
+            say(out, "Exit due to size ", static_cast<std::int64_t>(r), " / ",
+                static_cast<std::int64_t>(length));
+            break;
+        }
+        if (n <= byterun1_literal_max) {
+            const std::size_t run = std::min<std::size_t>(std::size_t{n} + 1, length - r);
+            sink.put(data.data() + r, 0, run);
+            r += run;
+        } else if (n != byterun1_nop) {
+            sink.put(nullptr, data[r], 257u - n);
+            r += 1;
+        }
+    }
+    say(out, "Uncompressed bytes ", sink.decoded);
+}
+
+} // namespace
+
+bool decode_body(bytes data, mutable_bytes dest, int compression, report& out,
+                 const body_layout& layout) {
+    body_output sink{dest, layout.kept_row_bytes, layout.mask_row_bytes};
+    if (sink.kept == 0) sink.dropped = 0; // nothing would ever be kept
+    switch (compression) {
+    case compression_none:
+        say(out, "Body not compressed!");
+        sink.put(data.data(), 0, data.size());
+        return true;
+    case compression_byterun1:
+        decode_byterun1(data, sink, out);
+        return true;
+    default:
+        say(out, "Unknown compression method!");
+        return false;
+    }
+}
+
+} // namespace celflip
