@@ -565,9 +565,9 @@ TEST(Pbm, WorkedExamplesAndUnpaddedRows) {
 TEST(Pbm, DrawsThroughThePalette) {
     std::vector<std::uint8_t> values;
     for (int i = 0; i < 6 * 3; ++i) values.push_back(static_cast<std::uint8_t>(i * 13));
-    const auto body = fixture::pbm_body(values, 6, 3, pbm_compression_byterun1);
+    const auto body = fixture::pbm_body(values, 6, 3, compression_byterun1);
     byte_vec indexes(values.size(), 0);
-    ASSERT_TRUE(decode_pbm_body(body, pbm_compression_byterun1, 6, 3, indexes).ok());
+    ASSERT_TRUE(decode_pbm_body(body, compression_byterun1, 6, 3, indexes).ok());
     EXPECT_EQ(indexes, values);
     palette_table palette{};
     for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = reg(i, 255 - i, i / 2);

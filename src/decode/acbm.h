@@ -2,15 +2,11 @@
 // ACBM pictures: an ILBM whose picture data is an ABIT chunk that stores each
 // plane whole, plane after plane, instead of a BODY.
 #include <cstdint>
-#include <string_view>
 
 #include "decode/status.h"
 #include "iff/bytes.h"
 
 namespace celflip {
-
-inline constexpr std::string_view form_type_acbm = "ACBM";
-inline constexpr std::string_view chunk_id_abit = "ABIT";
 
 // Rearranges ABIT data (plane k, row y at (k * height + y) * row_bytes(width),
 // never compressed whatever BMHD says) into the interleaved planar layout of

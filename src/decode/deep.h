@@ -6,21 +6,12 @@
 // delay) needs no reader.
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "decode/status.h"
 #include "iff/bytes.h"
 
 namespace celflip {
-
-inline constexpr std::string_view form_type_deep = "DEEP";
-inline constexpr std::string_view chunk_id_dgbl = "DGBL";
-inline constexpr std::string_view chunk_id_dpel = "DPEL";
-inline constexpr std::string_view chunk_id_dloc = "DLOC";
-inline constexpr std::string_view chunk_id_dbod = "DBOD";
-inline constexpr std::string_view chunk_id_dchg = "DCHG";
-inline constexpr std::string_view chunk_id_tvdc = "TVDC";
 
 // DGBL compression values.
 inline constexpr std::uint16_t deep_compression_none = 0;

@@ -19,7 +19,6 @@
 // when parsing), plus height + 1 indexes, so rendering costs one pass over the
 // stored changes and memory never exceeds what the chunk can back.
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "decode/status.h"
@@ -27,10 +26,6 @@
 #include "main/image_state.h"
 
 namespace celflip {
-
-inline constexpr std::string_view chunk_id_sham = "SHAM";
-inline constexpr std::string_view chunk_id_ctbl = "CTBL";
-inline constexpr std::string_view chunk_id_pchg = "PCHG";
 
 struct palette_change {
     std::uint16_t reg = 0; // 0..255

@@ -45,10 +45,10 @@ decode_status decode_pbm_body(bytes body, int compression, std::int32_t width, s
     const std::uint64_t w = static_cast<std::uint64_t>(width);
     const std::uint64_t h = static_cast<std::uint64_t>(height);
     if (w * h > indexes.size()) return malformed("index array smaller than the picture");
-    if (compression != pbm_compression_none && compression != pbm_compression_byterun1)
+    if (compression != compression_none && compression != compression_byterun1)
         return unsupported("PBM compression");
 
-    const bool packed = compression == pbm_compression_byterun1;
+    const bool packed = compression == compression_byterun1;
     const std::uint64_t padded = w + (w & 1);
     const std::uint64_t full = padded * h;
     const std::uint64_t length =

@@ -5,24 +5,19 @@
 // bottom-up 24-bit BMP (decode/pixel_rows.h), so that a caller can also apply
 // a per-line palette between the two.
 #include <cstdint>
-#include <string_view>
 
+#include "decode/body.h"
 #include "decode/status.h"
 #include "iff/bytes.h"
 #include "main/image_state.h"
 
 namespace celflip {
 
-inline constexpr std::string_view form_type_pbm = "PBM ";
-// BMHD compression values of a PBM BODY.
-inline constexpr int pbm_compression_none = 0;
-inline constexpr int pbm_compression_byterun1 = 1;
-
 // Fills indexes[y * width + x] for the width * height pixels from a BODY that
-// is plain (compression 0) or ByteRun1 (1; runs may cross row ends). Rows are
-// width bytes padded to an even length, except when width is odd and the
-// (unpacked) BODY holds exactly width * height bytes: then rows are read
-// unpadded. `indexes` must hold width * height bytes and width and height be
+// is plain (compression_none) or ByteRun1 (compression_byterun1; runs may
+// cross row ends). Rows are width bytes padded to an even length, except when
+// width is odd and the (unpacked) BODY holds exactly width * height bytes:
+// then rows are read unpadded. `indexes` must hold width * height bytes and width and height be
 // 1..65535 (else malformed, nothing written). Any other compression:
 // unsupported. ended_early: the body stopped before the last pixel; the pixels
 // before that point are written, the others left as they were.

@@ -3,15 +3,12 @@
 // (24-bit pixels), decoded straight into the pixel array of a bottom-up 24-bit
 // BMP (see decode/pixel_rows.h).
 #include <cstdint>
-#include <string_view>
 
 #include "decode/status.h"
 #include "iff/bytes.h"
 
 namespace celflip {
 
-inline constexpr std::string_view form_type_rgbn = "RGBN";
-inline constexpr std::string_view form_type_rgb8 = "RGB8";
 // BMHD compression value of both forms' bodies.
 inline constexpr int rgbn_compression = 4;
 
