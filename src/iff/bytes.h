@@ -11,7 +11,9 @@ namespace celflip {
 using bytes = std::span<const std::uint8_t>;
 using mutable_bytes = std::span<std::uint8_t>;
 
-inline std::uint8_t u8_at(bytes data, std::size_t at) { return at < data.size() ? data[at] : 0; }
+inline std::uint8_t u8_at(bytes data, std::size_t at) {
+    return at < data.size() ? data[at] : 0;
+}
 
 inline std::uint16_t be16_at(bytes data, std::size_t at) {
     return static_cast<std::uint16_t>((u8_at(data, at) << 8) | u8_at(data, at + 1));

@@ -90,8 +90,12 @@ byte_vec anhd(int operation, std::uint32_t reltime, int interleave, std::uint32_
     return chunk("ANHD", d);
 }
 
-byte_vec body(std::span<const std::uint8_t> data) { return chunk("BODY", data); }
-byte_vec dlta(std::span<const std::uint8_t> data) { return chunk("DLTA", data); }
+byte_vec body(std::span<const std::uint8_t> data) {
+    return chunk("BODY", data);
+}
+byte_vec dlta(std::span<const std::uint8_t> data) {
+    return chunk("DLTA", data);
+}
 
 int row_bytes(int width) {
     int k = width <= 8 ? 1 : (width + 7) / 8;

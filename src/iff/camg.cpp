@@ -1,0 +1,35 @@
+// CAMG, the Amiga display mode: one big-endian 32-bit value. Bit 0x80 asks for
+// Extra-Half-Brite (entries 32 to 63 are the halves of entries 0 to 31),
+// bit 0x800 for Hold-And-Modify. Neither flag is cleared by a later CAMG.
+// When the colour map came first, the half-bright entries are made here from
+// the palette as it stands.
+#include "iff/handlers.h"
+#include "render/cydraw.h"
+
+namespace celflip {
+namespace {
+constexpr std::size_t half_brite_base = 32;
+} // namespace
+
+void handle_camg(driver_state& state, const chunk& c, report& out) {
+    say(out, "Loading CAMG");
+    say(out, "--> Size  : ", c.size);
+    report_cut_short(c, out);
+    const std::uint32_t mode = be32_at(c.data, 0);
+    if (mode & camg_extra_half_brite) {
+        say(out, "--> Extra Half Bright (EHB)");
+        state.ehb = true;
+        if (state.cmap_seen) {
+            auto& palette = state.image.palette;
+            for (std::size_t j = 0; j < half_brite_base; ++j)
+                palette[half_brite_base + j] = {palette[j].r >> 1, palette[j].g >> 1,
+                                                palette[j].b >> 1};
+        }
+    }
+    if (mode & camg_hold_and_modify) {
+        say(out, "--> Hold And Modify (HAM)");
+        state.image.ham = true;
+    }
+}
+
+} // namespace celflip

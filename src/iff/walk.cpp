@@ -1,0 +1,113 @@
+// The chunk walk. An IFF file is a sequence of chunks, each an ID of four
+// bytes, a big-endian 32-bit size and that many data bytes, plus a pad byte
+// when the size is odd. A FORM holds a form type and further chunks; the walk
+// does not track nesting: it reads the chunks inside a nested FORM as if they
+// stood at the outer level, and only counts the nested FORMs against the size
+// of the outer one. Every chunk is skipped by its own size and pad byte.
+#include "iff/walk.h"
+
+#include <algorithm>
+
+#include "iff/chunk_ids.h"
+#include "iff/handlers.h"
+
+namespace celflip {
+namespace {
+
+constexpr std::size_t chunk_header_bytes = 8;
+constexpr std::size_t form_type_bytes = 4;
+// form_position only needs to pass form_size (at most 2^31 - 1); stopping it
+// far above that keeps it from ever overflowing.
+constexpr std::int64_t form_position_ceiling = std::int64_t{1} << 40;
+
+void handle_form(driver_state& state, const chunk& c, report& out) {
+    state.form_position = std::min(state.form_position + 8 + c.size, form_position_ceiling);
+    say(out, "-----------------");
+    say(out, "Loading Frame ", state.frame_number);
+    say(out, "--> ID  : ", c.id);
+    say(out, "--> Size  : ", c.size);
+    if (c.data.size() < form_type_bytes) {
+        say(out, "Input ended early: FORM type cut short");
+    }
+    say(out, state.form_position, " / ", state.form_size);
+}
+
+void handle_unknown(const chunk& c, report& out) {
+    say(out, "Unknown Chunk! ", c.id);
+    say(out, "--> Size  : ", c.size);
+    report_cut_short(c, out);
+}
+
+frame_outcome dispatch(driver_state& state, const chunk& c, report& out) {
+    if (same_id(c.id, id_anhd))
+        handle_anhd(state, c, out);
+    else if (same_id(c.id, id_bmhd))
+        handle_bmhd(state, c, out);
+    else if (same_id(c.id, id_body))
+        return handle_body(state, c, out);
+    else if (same_id(c.id, id_camg))
+        handle_camg(state, c, out);
+    else if (same_id(c.id, id_cmap))
+        handle_cmap(state, c, out);
+    else if (same_id(c.id, id_dlta))
+        return handle_dlta(state, c, out);
+    else
+        handle_unknown(c, out);
+    return frame_outcome::none;
+}
+
+} // namespace
+
+void report_cut_short(const chunk& c, report& out) {
+    if (!c.cut_short()) return;
+    say(out, "Input ended early:", c.id, "holds", static_cast<std::int64_t>(c.data.size()), "of",
+        c.size, "bytes");
+}
+
+walk_result walk_chunks(driver_state& state, report& out) {
+    const bytes input = state.input;
+    for (;;) {
+        const std::size_t remaining = input.size() - state.position;
+        if (remaining == 0) return {frame_outcome::none, true};
+        if (remaining < chunk_header_bytes) {
+            say(out, "Input ended early: chunk header cut short");
+            state.failed = true;
+            state.position = input.size();
+            return {frame_outcome::none, true};
+        }
+        chunk c{};
+        for (int i = 0; i < 4; ++i) c.id.c[i] = static_cast<char>(input[state.position + i]);
+        c.size = as_signed32(be32_at(input, state.position + 4));
+        state.position += chunk_header_bytes;
+        if (c.size < 0) {
+            say(out, "Malformed chunk:", c.id, "has size", c.size);
+            state.failed = true;
+            state.position = input.size();
+            return {frame_outcome::none, true};
+        }
+        const std::size_t left = input.size() - state.position;
+        const bool is_form = same_id(c.id, id_form);
+        const std::size_t wanted = is_form ? form_type_bytes : static_cast<std::size_t>(c.size);
+        c.data = input.subspan(state.position, std::min(wanted, left));
+        frame_outcome frame = frame_outcome::none;
+        bool cut = false;
+        if (is_form) {
+            handle_form(state, c, out);
+            cut = c.data.size() < form_type_bytes;
+            state.position += c.data.size();
+        } else {
+            frame = dispatch(state, c, out);
+            cut = c.cut_short();
+            const std::size_t skip = wanted + (wanted & 1);
+            state.position += std::min(skip, left);
+        }
+        if (cut) {
+            state.failed = true;
+            state.position = input.size();
+            return {frame, true};
+        }
+        if (frame != frame_outcome::none) return {frame, false};
+    }
+}
+
+} // namespace celflip

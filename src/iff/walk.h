@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "iff/bytes.h"
+#include "main/driver_state.h"
+#include "main/report.h"
+
+namespace celflip {
+
+// One chunk as the walk hands it to its handler: the data present in the
+// input, which is shorter than `size` when the input ends inside the chunk.
+struct chunk {
+    fourcc id;
+    std::int32_t size;
+    bytes data;
+    bool cut_short() const { return static_cast<std::int64_t>(data.size()) < size; }
+};
+
+enum class frame_outcome {
+    none,     // no frame completed in this turn
+    draw,     // the planar buffer of this frame's parity holds the frame
+    no_image, // the frame ended without a picture (reported); nothing to write
+};
+
+struct walk_result {
+    frame_outcome frame = frame_outcome::none;
+    bool stop = false; // the input ended or cannot be read further
+};
+
+// Reads chunks from the input until one completes a frame, or the input ends.
+walk_result walk_chunks(driver_state& state, report& out);
+
+// Reports a chunk whose data the input does not fully hold; handlers call it
+// where they read their data.
+void report_cut_short(const chunk& c, report& out);
+
+} // namespace celflip

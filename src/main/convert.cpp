@@ -1,0 +1,115 @@
+// The frame loop: walk the chunks until a frame is complete, draw it, write
+// it, and go on while the outer FORM is an ANIM whose nested FORMs have not
+// yet accounted for its whole size.
+#include "main/convert.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "iff/chunk_ids.h"
+#include "iff/walk.h"
+#include "render/cydraw.h"
+
+namespace celflip {
+namespace {
+
+constexpr std::size_t outer_header_bytes = 12;
+
+// Reads a whole file; false when it cannot be opened or read.
+bool read_file(const std::string& path, std::vector<std::uint8_t>& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    bool ok = true;
+    std::uint8_t block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), block, block + n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+void draw_and_save(driver_state& state, std::string_view path, const convert_options& options,
+                   report& out) {
+    const image_state& image = state.image;
+    cydraw(state.planar_for_parity(), state.frame.pixels(), image.width, image.height, image.planes,
+           image);
+    if (!save_bmp(state.bmp, image.width, image.height, state.frame,
+                  output_name(path, state.frame_number), options.sink, out))
+        state.failed = true;
+}
+
+} // namespace
+
+std::string output_name(std::string_view path, std::int32_t frame_number) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find('.', base + 1); // a leading "." does not count
+    std::string name{dot == std::string_view::npos ? path : path.substr(0, dot)};
+    name += std::to_string(frame_number);
+    name += ".bmp";
+    return name;
+}
+
+int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out) {
+    driver_state state;
+    state.input = input;
+    state.max_buffer_bytes = options.max_buffer_bytes;
+
+    const bytes header = input.first(std::min(input.size(), outer_header_bytes));
+    state.position = header.size();
+    state.form_size = as_signed32(be32_at(header, 4));
+    fourcc type{};
+    for (int i = 0; i < 4; ++i) type.c[i] = static_cast<char>(u8_at(header, 8 + i));
+    say(out, "Chunk ID", type);
+    if (same_id(type, type_anim)) {
+        say(out, "Animation");
+        state.anim = true;
+    } else if (same_id(type, type_ilbm)) {
+        say(out, "Image");
+    }
+    if (header.size() < outer_header_bytes) {
+        say(out, "Input ended early: file header cut short");
+        state.failed = true;
+    }
+
+    int frames = 0;
+    for (;;) {
+        const walk_result turn = walk_chunks(state, out);
+        if (turn.frame != frame_outcome::none) ++frames;
+        if (turn.frame == frame_outcome::draw) draw_and_save(state, path, options, out);
+        if (turn.stop || turn.frame == frame_outcome::none) break;
+        if (!(state.form_position < state.form_size && state.anim)) break;
+        ++state.frame_number;
+        state.parity ^= 1;
+    }
+    if (frames == 0) {
+        say(out, "Input ended early: no frame found");
+        state.failed = true;
+    }
+    say(out, "Finished IFF conversion!");
+    return state.failed ? exit_failed : exit_ok;
+}
+
+int convert_file(const std::string& path, const convert_options& options, report& out) {
+    std::vector<std::uint8_t> data;
+    if (!read_file(path, data)) {
+        say(out, "Could not open the file...");
+        return exit_failed;
+    }
+    return convert_bytes(data, path, options, out);
+}
+
+} // namespace celflip

@@ -1,0 +1,53 @@
+#pragma once
+// The state of one conversion run: everything the frame loop and the chunk
+// handlers share. Nothing of it outlives the run.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bmp/save_bmp.h"
+#include "iff/bytes.h"
+#include "main/image_state.h"
+
+namespace celflip {
+
+struct driver_state {
+    // Input, read whole, and the position of the next chunk header.
+    bytes input;
+    std::size_t position = 0;
+
+    std::int32_t form_size = 0;
+    std::int64_t form_position = 4; // bytes of the outer FORM accounted for by nested FORMs
+    bool anim = false;
+    std::int32_t frame_number = 0;
+    int parity = 0;
+    bool ehb = false;
+    bool cmap_seen = false;
+    int compression = 0;
+    int masking = 0;
+    std::int64_t planar_size = 0;
+
+    // Delta decoding, from the latest ANHD.
+    int delta_method = 5;
+    std::uint32_t delta_bits = 0;
+    int interleave = 0;
+
+    image_state image;
+    bool geometry_ok = false; // a BMHD has been accepted and the buffers exist
+    std::vector<std::uint8_t> front, back;
+    frame_file frame; // header room + pixel_buffer
+
+    bmp_writer_state bmp;
+
+    // Largest buffer a BMHD may ask for (planar buffer or pixel array).
+    std::int64_t max_buffer_bytes = 0x7FFFFFFF;
+
+    // Set by anything that makes the run end with exit status 1.
+    bool failed = false;
+
+    mutable_bytes planar_for_parity() {
+        return parity == 0 ? mutable_bytes{front} : mutable_bytes{back};
+    }
+};
+
+} // namespace celflip

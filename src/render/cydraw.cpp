@@ -1,0 +1,175 @@
+// Bitplane renderer. A pixel's value has one bit from each plane (plane 0 the
+// least significant). The display mode follows from the plane count and HAM:
+//   24 planes or more    true colour: red from planes 0-7, green 8-15, blue 16-23
+//   HAM with 6 planes    Hold-And-Modify, 4 data bits (widened as d * 17)
+//   HAM with 8 planes    Hold-And-Modify, 6 data bits (widened as d * 4)
+//   anything else        palette entry of the value (black for values over 255)
+// In HAM the top two bits choose: 00 palette entry, 01 modify blue, 10 modify
+// red, 11 modify green; the other components are held from the pixel to the
+// left, and every row starts from black.
+//
+// The work goes by byte column: the byte of each plane is spread over the
+// eight pixels of the column at once through a table, one byte lane per pixel.
+#include "render/cydraw.h"
+
+#include <array>
+#include <cstring>
+
+namespace celflip {
+namespace {
+
+constexpr int true_colour_planes = 24;
+constexpr int ham6_planes = 6;
+constexpr int ham8_planes = 8;
+
+// spread[b] holds bit 7 - k of b in bit 0 of byte lane k.
+constexpr std::array<std::uint64_t, 256> make_spread() {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b & (0x80 >> k)) t[b] |= std::uint64_t{1} << (8 * k);
+    return t;
+}
+constexpr auto spread = make_spread();
+
+inline std::uint32_t pack_bgr(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return (b & 0xFF) | ((g & 0xFF) << 8) | ((r & 0xFF) << 16);
+}
+
+inline std::uint32_t clamp_component(std::int32_t v) {
+    return v < 0 ? 0u : v > 255 ? 255u : static_cast<std::uint32_t>(v);
+}
+
+// Stores one pixel; all but the last pixel of a row may store four bytes, the
+// fourth being overwritten by the next pixel, so the row padding stays as it is.
+inline void put_pixel(std::uint8_t* dst, std::uint32_t bgr, bool last) {
+    if (!last) {
+        std::memcpy(dst, &bgr, 4); // little-endian: blue, green, red, next
+    } else {
+        dst[0] = static_cast<std::uint8_t>(bgr);
+        dst[1] = static_cast<std::uint8_t>(bgr >> 8);
+        dst[2] = static_cast<std::uint8_t>(bgr >> 16);
+    }
+}
+
+struct frame_geometry {
+    std::int64_t width, height, planes, row_bytes, stride;
+};
+
+// Spreads planes [first, last) of one column into byte lanes, plane first at bit 0.
+inline std::uint64_t gather(const std::uint8_t* column, std::int64_t row_bytes, int first,
+                            int last) {
+    std::uint64_t acc = 0;
+    for (int p = first; p < last; ++p)
+        acc |= spread[column[static_cast<std::int64_t>(p) * row_bytes]] << (p - first);
+    return acc;
+}
+
+template <class Emit>
+void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g, Emit emit) {
+    const std::int64_t columns = (g.width + 7) / 8;
+    for (std::int64_t y = 0; y < g.height; ++y) {
+        const std::uint8_t* row = planar.data() + y * g.planes * g.row_bytes;
+        std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
+        emit.start_row();
+        for (std::int64_t c = 0; c < columns; ++c) {
+            const int count = static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
+            emit.column(row + c, out + 24 * c, count, c == columns - 1);
+        }
+    }
+}
+
+struct palette_emit {
+    const std::array<std::uint32_t, 256>& colours;
+    std::int64_t row_bytes;
+    int planes;
+    void start_row() {}
+    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
+        const int low = planes < 8 ? planes : 8;
+        const std::uint64_t values = gather(src, row_bytes, 0, low);
+        std::uint64_t high = 0; // a set bit from plane 8 up makes the value 256 or more
+        for (int p = 8; p < planes; ++p) high |= spread[src[p * row_bytes]];
+        for (int k = 0; k < count; ++k) {
+            const bool too_big = ((high >> (8 * k)) & 0xFF) != 0;
+            const std::uint32_t bgr = too_big ? 0 : colours[(values >> (8 * k)) & 0xFF];
+            put_pixel(dst + 3 * k, bgr, last_column && k == count - 1);
+        }
+    }
+};
+
+struct ham_emit {
+    const palette_table& palette;
+    std::int64_t row_bytes;
+    int planes; // 6 or 8
+    std::uint32_t r = 0, g = 0, b = 0;
+    void start_row() { r = g = b = 0; }
+    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) {
+        const std::uint64_t values = gather(src, row_bytes, 0, planes);
+        const int data_bits = planes - 2;
+        const std::uint32_t data_mask = (1u << data_bits) - 1;
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t v = static_cast<std::uint32_t>(values >> (8 * k)) & 0xFF;
+            const std::uint32_t d = v & data_mask;
+            const std::uint32_t s = planes == ham6_planes ? d * 17 : d * 4;
+            switch (v >> data_bits) {
+            case 0: {
+                const rgb& e = palette[d];
+                r = clamp_component(e.r), g = clamp_component(e.g), b = clamp_component(e.b);
+                break;
+            }
+            case 1:
+                b = s;
+                break;
+            case 2:
+                r = s;
+                break;
+            default:
+                g = s;
+                break;
+            }
+            put_pixel(dst + 3 * k, pack_bgr(r, g, b), last_column && k == count - 1);
+        }
+    }
+};
+
+struct true_colour_emit {
+    std::int64_t row_bytes;
+    void start_row() {}
+    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
+        const std::uint64_t red = gather(src, row_bytes, 0, 8);
+        const std::uint64_t green = gather(src, row_bytes, 8, 16);
+        const std::uint64_t blue = gather(src, row_bytes, 16, 24);
+        for (int k = 0; k < count; ++k) {
+            const int shift = 8 * k;
+            const auto bgr = pack_bgr(static_cast<std::uint32_t>(red >> shift),
+                                      static_cast<std::uint32_t>(green >> shift),
+                                      static_cast<std::uint32_t>(blue >> shift));
+            put_pixel(dst + 3 * k, bgr, last_column && k == count - 1);
+        }
+    }
+};
+
+} // namespace
+
+void cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t height,
+            std::int32_t planes, const image_state& image) {
+    if (width <= 0 || height <= 0 || planes < 0) return;
+    const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
+    if (planar_size(width, height, planes) > static_cast<std::int64_t>(planar.size()) ||
+        g.stride * g.height > static_cast<std::int64_t>(pixels.size()))
+        return;
+    if (planes >= true_colour_planes) {
+        for_each_column(planar, pixels, g, true_colour_emit{g.row_bytes});
+    } else if (image.ham && (planes == ham6_planes || planes == ham8_planes)) {
+        for_each_column(planar, pixels, g, ham_emit{image.palette, g.row_bytes, planes});
+    } else {
+        std::array<std::uint32_t, 256> colours;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const rgb& e = image.palette[i];
+            colours[i] = pack_bgr(clamp_component(e.r), clamp_component(e.g), clamp_component(e.b));
+        }
+        for_each_column(planar, pixels, g, palette_emit{colours, g.row_bytes, planes});
+    }
+}
+
+} // namespace celflip
