@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::uint16_t type_walls = 1;
 constexpr std::uint16_t type_piles = 2;
+constexpr std::int64_t walls_bytes = 1; // width of a wall block
 constexpr std::size_t field_bytes = 2;
 constexpr std::size_t walls_header_fields = 3; // flag, rows, groups
 constexpr std::size_t piles_header_fields = 4; // flag, rows, bytes, groups
@@ -83,7 +84,7 @@ void decode_delta_sculpt(bytes data, mutable_bytes planar, const planar_geometry
         const std::size_t fields = type == type_walls ? walls_header_fields : piles_header_fields;
         if (!has_bytes(data, at, fields * field_bytes)) return;
         const block b{be16_at(data, at + field_bytes),
-                      type == type_walls ? 1 : be16_at(data, at + 2 * field_bytes),
+                      type == type_walls ? walls_bytes : be16_at(data, at + 2 * field_bytes),
                       be16_at(data, at) != 0};
         const std::uint16_t groups = be16_at(data, at + (fields - 1) * field_bytes);
         at += fields * field_bytes;

@@ -21,6 +21,7 @@ namespace celflip {
 namespace {
 
 constexpr std::size_t plane_table_entries = 8;
+constexpr std::size_t pointer_bytes = 4;
 constexpr std::size_t word_bytes = 2;
 constexpr std::uint16_t code_end = 0xFFFF;
 constexpr std::uint16_t code_first_run = 0x8000; // codes from here on are negative
@@ -71,8 +72,8 @@ void decode_delta_short(bytes data, mutable_bytes planar, const planar_geometry&
         t->height * t->row_bytes / static_cast<std::int64_t>(word_bytes);
     const std::size_t used = std::min(static_cast<std::size_t>(t->planes), plane_table_entries);
     for (std::size_t p = 0; p < used; ++p) {
-        if (!has_bytes(data, 4 * p, 4)) return;
-        const std::uint32_t offset = be32_at(data, 4 * p);
+        if (!has_bytes(data, p * pointer_bytes, pointer_bytes)) return;
+        const std::uint32_t offset = be32_at(data, p * pointer_bytes);
         if (offset == 0 || offset >= data.size()) continue;
         decode_plane(data, offset, plane_words{*t, static_cast<std::int64_t>(p), words_per_plane});
     }
