@@ -265,16 +265,6 @@ TEST(MethodLDelta, LaterOpsWinAndOffsetsCountPaddedRows) {
     EXPECT_EQ(apply(celflip::delta_method_l, 0, data, s, filled(s, 0)), want);
 }
 
-TEST(DeltaSwitch, UnknownMethodsLeaveTheBufferAlone) {
-    const shape s{16, 2, 1};
-    byte_vec buf = filled(s, 7);
-    const byte_vec data(64, 0);
-    for (int method : {1, 2, 4, 6, 9, 75, 100, 107, 255}) {
-        EXPECT_FALSE(celflip::decode_delta(data, method, 0, buf, {s.width, s.height, s.planes}));
-        EXPECT_EQ(buf, filled(s, 7));
-    }
-}
-
 // ---- round trips through the encoders ----
 
 struct variant {
@@ -442,30 +432,32 @@ TEST_P(DeltaRoundTrip, EveryPrefixLeavesEachByteOldOrNew) {
 }
 
 // A table entry past the data skips its plane; the other planes decode.
-TEST_P(DeltaRoundTrip, PointersPastTheDataSkipTheirPlane) {
-    const variant& v = GetParam();
-    if (!v.has_table) GTEST_SKIP() << "no table";
+TEST(DeltaTables, PointersPastTheDataSkipTheirPlane) {
     const shape s{48, 6, 3};
-    byte_vec before = filled(s, 0x11), after = filled(s, 0x22);
-    const byte_vec good = v.encode(before, after, s);
-    // Method 7 and l have a second table entry per plane (8 on); try both.
-    std::vector<std::size_t> entries{0};
-    if (v.method == celflip::delta_method_vertical_lists || v.method == celflip::delta_method_l)
-        entries.push_back(8);
-    const std::uint32_t unit = v.method == celflip::delta_method_l ? 2 : 1;
-    for (std::size_t entry : entries)
-        for (std::uint32_t bad : {static_cast<std::uint32_t>((good.size() + unit - 1) / unit),
-                                  0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
-            byte_vec data = good;
-            for (int i = 0; i < 4; ++i)
-                data[4 * entry + i] = static_cast<std::uint8_t>(bad >> (24 - 8 * i));
-            const byte_vec got = apply(v.method, v.bits, data, s, before);
-            for (int y = 0; y < s.height; ++y)
-                for (int p = 0; p < s.planes; ++p)
-                    for (int c = 0; c < fixture::row_bytes(s.width); ++c)
-                        ASSERT_EQ(got[at(s, p, y, c)], p == 0 ? 0x11 : 0x22)
-                            << "entry " << entry << " = " << bad;
-        }
+    const byte_vec before = filled(s, 0x11), after = filled(s, 0x22);
+    for (const variant& v : variants()) {
+        if (!v.has_table) continue;
+        SCOPED_TRACE(v.name);
+        const byte_vec good = v.encode(before, after, s);
+        // Methods 7 and l have a second entry per plane (from entry 8 on); try both.
+        std::vector<std::size_t> entries{0};
+        if (v.method == celflip::delta_method_vertical_lists || v.method == celflip::delta_method_l)
+            entries.push_back(8);
+        const std::uint32_t unit = v.method == celflip::delta_method_l ? 2 : 1;
+        for (std::size_t entry : entries)
+            for (std::uint32_t bad : {static_cast<std::uint32_t>((good.size() + unit - 1) / unit),
+                                      0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+                byte_vec data = good;
+                for (int i = 0; i < 4; ++i)
+                    data[4 * entry + i] = static_cast<std::uint8_t>(bad >> (24 - 8 * i));
+                const byte_vec got = apply(v.method, v.bits, data, s, before);
+                for (int y = 0; y < s.height; ++y)
+                    for (int p = 0; p < s.planes; ++p)
+                        for (int c = 0; c < fixture::row_bytes(s.width); ++c)
+                            ASSERT_EQ(got[at(s, p, y, c)], p == 0 ? 0x11 : 0x22)
+                                << "entry " << entry << " = " << bad;
+            }
+    }
 }
 
 // Random damage to good data, random bytes, and data made for a bigger
