@@ -26,15 +26,44 @@ ppm read_ppm(const fs::path& p) {
     return out;
 }
 
+namespace {
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+std::vector<ppm> read_frames(const fs::path& folder) {
+    std::vector<ppm> out;
+    for (int i = 1; fs::exists(folder / ("f" + std::to_string(i) + ".ppm")); ++i)
+        out.push_back(read_ppm(folder / ("f" + std::to_string(i) + ".ppm")));
+    return out;
+}
+
+} // namespace
+
 std::vector<ppm> ffmpeg_frames(const fs::path& input, const fs::path& work) {
     fs::create_directories(work);
-    const std::string cmd = "ffmpeg -v error -y -i '" + input.string() +
-                            "' -fps_mode passthrough -pix_fmt rgb24 '" +
-                            (work / "f%d.ppm").string() + "' >/dev/null 2>&1";
-    std::vector<ppm> out;
-    if (std::system(cmd.c_str()) != 0) return out;
-    for (int i = 1; fs::exists(work / ("f" + std::to_string(i) + ".ppm")); ++i)
-        out.push_back(read_ppm(work / ("f" + std::to_string(i) + ".ppm")));
+    const std::string cmd = "ffmpeg -v error -y -i " + quoted(input) +
+                            " -fps_mode passthrough -pix_fmt rgb24 " + quoted(work / "f%d.ppm") +
+                            " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return read_frames(work);
+}
+
+std::vector<std::vector<ppm>> ffmpeg_frames(const std::vector<fs::path>& inputs,
+                                            const fs::path& work) {
+    std::string cmd = "ffmpeg -v error -y";
+    for (const auto& input : inputs) cmd += " -i " + quoted(input);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const fs::path folder = work / std::to_string(i);
+        fs::create_directories(folder);
+        cmd += " -map " + std::to_string(i) + ":v -fps_mode passthrough -pix_fmt rgb24 " +
+               quoted(folder / "f%d.ppm");
+    }
+    cmd += " >/dev/null 2>&1";
+    std::vector<std::vector<ppm>> out(inputs.size());
+    if (inputs.empty() || std::system(cmd.c_str()) != 0) return out;
+    for (std::size_t i = 0; i < inputs.size(); ++i) out[i] = read_frames(work / std::to_string(i));
     return out;
 }
 

@@ -20,6 +20,11 @@ ppm read_ppm(const std::filesystem::path& p);
 // (created if needed). Empty when ffmpeg fails.
 std::vector<ppm> ffmpeg_frames(const std::filesystem::path& input,
                                const std::filesystem::path& work);
+// The same for many inputs in one run of ffmpeg (whose start-up takes far
+// longer than decoding a small file): the frames of input i come from
+// `work`/i. All empty when ffmpeg fails.
+std::vector<std::vector<ppm>> ffmpeg_frames(const std::vector<std::filesystem::path>& inputs,
+                                            const std::filesystem::path& work);
 
 // Number of pixels that differ between a BMP frame and a PPM frame of the
 // same size.
