@@ -360,6 +360,21 @@ TEST(AnimConvert, BodyFramesBetweenDeltasRestartBothBuffers) {
     expect_frames_are_the_stills(a, c);
 }
 
+// The first FORM may hold a delta instead of a BODY: it applies to a blank
+// picture, and the frames after it to the picture it makes.
+TEST(AnimConvert, FirstFrameAsADeltaOnABlankPicture) {
+    const shape s{48, 7, 3};
+    const auto frames = frame_sequence(s, 21, 5);
+    for (const auto& how : delta_codings()) {
+        SCOPED_TRACE(how.name);
+        const auto a =
+            build(s, frames, std::vector<const coding*>(frames.size() - 1, &how), false, &how);
+        const auto c = fixture::convert_in_memory(a.file, "a.anim");
+        EXPECT_EQ(c.status, 0) << c.report;
+        expect_frames_are_the_stills(a, c);
+    }
+}
+
 // A frame with a method or interleave the converter does not read stays as
 // its buffer was; the numbering goes on, the frames after it decode against
 // the right buffers, and the run ends with status 1.
