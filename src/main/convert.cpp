@@ -18,16 +18,30 @@ namespace {
 
 constexpr std::size_t outer_header_bytes = 12;
 
-// Reads a whole file; false when it cannot be opened or read.
-bool read_file(const std::string& path, std::vector<std::uint8_t>& data) {
+// Reads a whole file; false when it cannot be opened or read. A regular file
+// is read straight into a buffer of its size; whatever follows (a file that
+// grew, a pipe) is read in blocks.
+bool read_file(const std::string& path, big_vector& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+        data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
     bool ok = true;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    const bool more = ok && got == data.size();
+    data.resize(got);
     std::uint8_t block[1 << 16];
-    for (;;) {
+    while (more) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -104,7 +118,7 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
 }
 
 int convert_file(const std::string& path, const convert_options& options, report& out) {
-    std::vector<std::uint8_t> data;
+    big_vector data;
     if (!read_file(path, data)) {
         say(out, "Could not open the file...");
         return exit_failed;

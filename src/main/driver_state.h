@@ -7,6 +7,7 @@
 
 #include "bmp/save_bmp.h"
 #include "iff/bytes.h"
+#include "main/big_buffer.h"
 #include "main/image_state.h"
 
 namespace celflip {
@@ -34,7 +35,7 @@ struct driver_state {
 
     image_state image;
     bool geometry_ok = false; // a BMHD has been accepted and the buffers exist
-    std::vector<std::uint8_t> front, back;
+    big_vector front, back;
     frame_file frame; // header room + pixel_buffer
 
     bmp_writer_state bmp;
