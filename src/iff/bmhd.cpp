@@ -36,6 +36,7 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.front.clear();
     state.back.clear();
     state.frame.data.clear();
+    state.shown.clear();
     state.geometry_ok = false;
     if (state.planar_size > state.max_buffer_bytes || pixel_bytes > state.max_buffer_bytes) {
         say(out, "Unsupported picture size: a buffer would exceed ", state.max_buffer_bytes,

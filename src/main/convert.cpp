@@ -3,6 +3,7 @@
 // yet accounted for its whole size.
 #include "main/convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,11 +56,35 @@ bool read_file(const std::string& path, big_vector& data) {
     return ok;
 }
 
+bool same_rendering(const image_state& a, const image_state& b) {
+    const auto same_rgb = [](const rgb& x, const rgb& y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b;
+    };
+    return a.width == b.width && a.height == b.height && a.planes == b.planes && a.ham == b.ham &&
+           std::equal(a.palette.begin(), a.palette.end(), b.palette.begin(), same_rgb);
+}
+
+// Renders the frame into the pixel buffer. In an animation the planar buffer
+// drawn is kept, and a later frame with the same geometry, mode and palette
+// only redraws what differs from it.
+void draw(driver_state& state) {
+    const image_state& image = state.image;
+    const bytes planar = state.planar_for_parity();
+    const mutable_bytes pixels = state.frame.pixels();
+    if (!state.shown.empty() && same_rendering(image, state.shown_image) &&
+        cydraw_changes(planar, state.shown, pixels, image.width, image.height, image.planes, image))
+        return;
+    state.shown.clear();
+    if (cydraw(planar, pixels, image.width, image.height, image.planes, image) && state.anim) {
+        state.shown.assign(planar.begin(), planar.end());
+        state.shown_image = image;
+    }
+}
+
 void draw_and_save(driver_state& state, std::string_view path, const convert_options& options,
                    report& out) {
     const image_state& image = state.image;
-    cydraw(state.planar_for_parity(), state.frame.pixels(), image.width, image.height, image.planes,
-           image);
+    draw(state);
     if (!save_bmp(state.bmp, image.width, image.height, state.frame,
                   output_name(path, state.frame_number), options.sink, out))
         state.failed = true;

@@ -38,6 +38,12 @@ struct driver_state {
     big_vector front, back;
     frame_file frame; // header room + pixel_buffer
 
+    // In an animation: the planar buffer and picture state whose rendering the
+    // pixel buffer holds, so that the next frame only redraws what differs.
+    // Empty when the pixel buffer holds no known rendering.
+    big_vector shown;
+    image_state shown_image;
+
     bmp_writer_state bmp;
 
     // Largest buffer a BMHD may ask for (planar buffer or pixel array).
