@@ -1,6 +1,7 @@
 // BMHD, the bitmap header: width and height (16-bit), x and y, plane count,
 // masking, compression, pad, transparent colour, aspect and page size; 20
-// bytes. It sets the geometry and allocates the frame buffers afresh. A
+// bytes. It sets the geometry; the frame buffers are made afresh, zero-filled,
+// when the first BODY or DLTA after it needs them. A
 // picture whose buffers would not fit in 2^31 - 1 bytes is refused, and so
 // is every frame after it until a usable BMHD comes.
 #include "iff/handlers.h"
@@ -39,16 +40,25 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.shown.clear();
     state.geometry_ok = false;
     if (state.planar_size > state.max_buffer_bytes || pixel_bytes > state.max_buffer_bytes) {
-        say(out, "Unsupported picture size: a buffer would exceed ", state.max_buffer_bytes,
-            " bytes");
+        say(out, "Unsupported picture size: a buffer would exceed", state.max_buffer_bytes,
+            "bytes");
         state.failed = true;
         return;
     }
-    const auto planar_bytes = static_cast<std::size_t>(state.planar_size);
-    state.front.assign(planar_bytes, 0);
-    state.back.assign(planar_bytes, 0);
-    state.frame.data.assign(bmp_header_bytes + static_cast<std::size_t>(pixel_bytes), 0);
     state.geometry_ok = true;
+    state.buffers_ready = false;
+}
+
+void ensure_buffers(driver_state& state) {
+    if (state.buffers_ready) return;
+    const auto planar_bytes = static_cast<std::size_t>(state.planar_size);
+    const auto pixel_bytes =
+        static_cast<std::size_t>(bmp_stride(state.image.width) * state.image.height);
+    state.front.assign(planar_bytes, 0);
+    if (state.anim) state.back.assign(planar_bytes, 0); // only animations draw from it
+    state.frame.data.assign(bmp_header_bytes + pixel_bytes, 0);
+    state.shown.clear(); // the pixel buffer holds no drawing yet
+    state.buffers_ready = true;
 }
 
 } // namespace celflip

@@ -34,7 +34,8 @@ struct driver_state {
     int interleave = 0;
 
     image_state image;
-    bool geometry_ok = false; // a BMHD has been accepted and the buffers exist
+    bool geometry_ok = false;   // a BMHD has been accepted
+    bool buffers_ready = false; // the buffers of that BMHD exist (see ensure_buffers)
     big_vector front, back;
     frame_file frame; // header room + pixel_buffer
 
