@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace celflip {
@@ -41,5 +42,19 @@ template <class T> struct big_allocator {
 };
 
 using big_vector = std::vector<std::uint8_t, big_allocator<std::uint8_t>>;
+
+// The same storage, but resize() leaves new bytes as they are instead of
+// zeroing them: for a buffer that is filled straight away (the input, by read).
+template <class T> struct big_unset_allocator : big_allocator<T> {
+    template <class U> struct rebind { using other = big_unset_allocator<U>; };
+    big_unset_allocator() = default;
+    template <class U> big_unset_allocator(const big_unset_allocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using big_unset_vector = std::vector<std::uint8_t, big_unset_allocator<std::uint8_t>>;
 
 } // namespace celflip

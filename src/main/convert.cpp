@@ -20,9 +20,9 @@ namespace {
 constexpr std::size_t outer_header_bytes = 12;
 
 // Reads a whole file; false when it cannot be opened or read. A regular file
-// is read straight into a buffer of its size; whatever follows (a file that
+// is read straight into a buffer of its size, not zeroed first; whatever follows (a file that
 // grew, a pipe) is read in blocks.
-bool read_file(const std::string& path, big_vector& data) {
+bool read_file(const std::string& path, big_unset_vector& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -143,7 +143,7 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
 }
 
 int convert_file(const std::string& path, const convert_options& options, report& out) {
-    big_vector data;
+    big_unset_vector data;
     if (!read_file(path, data)) {
         say(out, "Could not open the file...");
         return exit_failed;
