@@ -12,11 +12,11 @@ std::size_t round_up(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
 }
 
-// The length mapped for a block: whole huge pages when that wastes at most an
-// eighth of the block, else whole small pages (the tail then has small pages).
+// The length mapped for a block: whole huge pages when that wastes at most a
+// quarter of the block, else whole small pages (the tail then has small pages).
 std::size_t mapped_length(std::size_t bytes) {
     const std::size_t huge = round_up(bytes, huge_page);
-    return huge - bytes <= bytes / 8 ? huge : round_up(bytes, small_page);
+    return huge - bytes <= bytes / 4 ? huge : round_up(bytes, small_page);
 }
 
 } // namespace
