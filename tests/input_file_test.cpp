@@ -49,7 +49,7 @@ TEST(InputFile, ConvertsAsTheSameBytesInMemory) {
     fixture::byte_vec planar(static_cast<std::size_t>(fixture::row_bytes(width)) * height * planes);
     for (std::size_t i = 0; i < planar.size(); ++i) planar[i] = static_cast<std::uint8_t>(i % 251);
     const auto picture = fixture::ilbm(width, height, planes, {}, planar, 0);
-    ASSERT_GT(picture.size(), celflip::big_block_bytes);
+    ASSERT_GT(picture.size(), std::size_t{1} << 20);
     const std::string name = (dir / "big.iff").string();
     const auto expected = fixture::convert_in_memory(picture, name);
     ASSERT_EQ(expected.status, 0);

@@ -13,7 +13,20 @@
 
 namespace celflip {
 
+// Under AddressSanitizer every block comes from the heap, so that reads and
+// writes past a buffer still hit its red zones.
+#if defined(__SANITIZE_ADDRESS__)
+#define CELFLIP_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CELFLIP_HEAP_ONLY 1
+#endif
+#endif
+#ifdef CELFLIP_HEAP_ONLY
+inline constexpr std::size_t big_block_bytes = static_cast<std::size_t>(-1);
+#else
 inline constexpr std::size_t big_block_bytes = std::size_t{1} << 20;
+#endif
 
 // Both throw nothing: big_allocate returns null when the kernel refuses.
 void* big_allocate(std::size_t bytes) noexcept;
