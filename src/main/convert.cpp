@@ -11,17 +11,30 @@
 #include <vector>
 
 #include "iff/chunk_ids.h"
+#include "iff/handlers.h"
 #include "iff/walk.h"
 #include "render/cydraw.h"
+#include "render/deep_planes.h"
 
 namespace celflip {
 namespace {
 
 constexpr std::size_t outer_header_bytes = 12;
+constexpr std::int32_t half_brite_planes = 6;
+
+// The picture forms beyond ILBM that are drawn, as the report names them.
+const char* variant_description(const fourcc& type) {
+    if (same_id(type, type_pbm)) return "(PBM, one byte a pixel)";
+    if (same_id(type, type_acbm)) return "(ACBM, planes stored whole)";
+    if (same_id(type, type_rgbn)) return "(RGBN, 12-bit run-length pixels)";
+    if (same_id(type, type_rgb8)) return "(RGB8, 24-bit run-length pixels)";
+    if (same_id(type, type_deep)) return "(DEEP, chunky true colour)";
+    return nullptr;
+}
 
 // Reads a whole file; false when it cannot be opened or read. A regular file
-// is read straight into a buffer of its size, not zeroed first; whatever follows (a file that
-// grew, a pipe) is read in blocks.
+// is read straight into a buffer of its size, not zeroed first; whatever follows
+// (a file that grew, a pipe) is read in blocks.
 bool read_file(const std::string& path, big_unset_vector& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -64,27 +77,43 @@ bool same_rendering(const image_state& a, const image_state& b) {
            std::equal(a.palette.begin(), a.palette.end(), b.palette.begin(), same_rgb);
 }
 
-// Renders the frame into the pixel buffer. In an animation the planar buffer
-// drawn is kept, and a later frame with the same geometry, mode and palette
-// only redraws what differs from it.
-void draw(driver_state& state) {
+// Draws a planar frame through cydraw. In an animation without per-line
+// palettes the planar buffer drawn is kept, and a later frame with the same
+// geometry, mode and palette only redraws what differs from it.
+void draw_planar(driver_state& state, const render_extras& extras) {
     const image_state& image = state.image;
     const bytes planar = state.planar_for_parity();
     const mutable_bytes pixels = state.frame.pixels();
-    if (!state.shown.empty() && same_rendering(image, state.shown_image) &&
+    const bool keep = state.anim && extras.lines == nullptr;
+    if (keep && !state.shown.empty() && same_rendering(image, state.shown_image) &&
         cydraw_changes(planar, state.shown, pixels, image.width, image.height, image.planes, image))
         return;
     state.shown.clear();
-    if (cydraw(planar, pixels, image.width, image.height, image.planes, image) && state.anim) {
+    if (cydraw(planar, pixels, image.width, image.height, image.planes, image, extras) && keep) {
         state.shown.assign(planar.begin(), planar.end());
         state.shown_image = image;
     }
 }
 
-void draw_and_save(driver_state& state, std::string_view path, const convert_options& options,
-                   report& out) {
+// Draws the planar buffer of this frame into the pixel buffer.
+void draw(driver_state& state, report& out) {
     const image_state& image = state.image;
-    draw(state);
+    if (image.planes >= true_colour_wide_planes && image.planes <= true_colour_max_planes) {
+        state.shown.clear();
+        report_status(state,
+                      render_true_colour(state.planar_for_parity(), image.width, image.height,
+                                         image.planes, state.frame.pixels()),
+                      out);
+        return;
+    }
+    render_extras extras;
+    if (state.lines_rank > 0 && state.lines.height == image.height) extras.lines = &state.lines;
+    extras.half_brite = state.ehb && !image.ham && image.planes == half_brite_planes;
+    draw_planar(state, extras);
+}
+
+void save(driver_state& state, std::string_view path, const convert_options& options, report& out) {
+    const image_state& image = state.image;
     if (!save_bmp(state.bmp, image.width, image.height, state.frame,
                   output_name(path, state.frame_number), options.sink, out))
         state.failed = true;
@@ -118,7 +147,10 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         state.anim = true;
     } else if (same_id(type, type_ilbm)) {
         say(out, "Image");
+    } else if (const char* kind = variant_description(type)) {
+        say(out, "Image", kind);
     }
+    state.form_type = type;
     if (header.size() < outer_header_bytes) {
         say(out, "Input ended early: file header cut short");
         state.failed = true;
@@ -128,7 +160,10 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
     for (;;) {
         const walk_result turn = walk_chunks(state, out);
         if (turn.frame != frame_outcome::none) ++frames;
-        if (turn.frame == frame_outcome::draw) draw_and_save(state, path, options, out);
+        if (turn.frame == frame_outcome::draw) draw(state, out);
+        if (turn.frame == frame_outcome::drawn) state.shown.clear(); // drawn by its decoder
+        if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn)
+            save(state, path, options, out);
         if (turn.stop || turn.frame == frame_outcome::none) break;
         if (!(state.form_position < state.form_size && state.anim)) break;
         ++state.frame_number;

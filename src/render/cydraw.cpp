@@ -6,7 +6,8 @@
 //   anything else        palette entry of the value (black for values over 255)
 // In HAM the top two bits choose: 00 palette entry, 01 modify blue, 10 modify
 // red, 11 modify green; the other components are held from the pixel to the
-// left, and every row starts from black.
+// left, and every row starts from black. A per-line palette (SHAM, CTBL, PCHG)
+// changes palette entries before the row it belongs to is drawn.
 //
 // The work goes by byte column: the byte of each plane is spread over the
 // eight pixels of the column at once through a table, one byte lane per pixel.
@@ -73,7 +74,7 @@ void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g
     for (std::int64_t y = 0; y < g.height; ++y) {
         const std::uint8_t* row = planar.data() + y * g.planes * g.row_bytes;
         std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
-        emit.start_row();
+        emit.start_row(y);
         for (std::int64_t c = 0; c < columns; ++c) {
             const int count = static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
             emit.column(row + c, out + 24 * c, count, c == columns - 1);
@@ -87,7 +88,7 @@ void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g
 // differ are drawn, each ending with a three-byte store so that the column to
 // its right stays as it is; when every pixel depends on those to its left
 // (Emit::holds_colour, HAM) the row is drawn from the first such column to its
-// end.
+// end. Only for pictures whose colours are the same on every row.
 template <class Emit>
 void for_each_changed_column(bytes planar, mutable_bytes shown, mutable_bytes pixels,
                              const frame_geometry& g, Emit emit) {
@@ -109,13 +110,11 @@ void for_each_changed_column(bytes planar, mutable_bytes shown, mutable_bytes pi
         auto count_of = [&](std::int64_t c) {
             return static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
         };
+        emit.start_row(y);
         if constexpr (Emit::holds_colour) {
             std::int64_t c = 0;
             while (c < columns && changed[static_cast<std::size_t>(c)] == 0) ++c;
-            if (c == 0)
-                emit.start_row();
-            else
-                emit.resume(out + 24 * c - 3);
+            if (c > 0) emit.resume(out + 24 * c - 3);
             for (; c < columns; ++c)
                 emit.column(row + c, out + 24 * c, count_of(c), c == columns - 1);
         } else {
@@ -140,17 +139,45 @@ inline void put_column(std::uint8_t* dst, int count, bool last_column, Pixel pix
     }
 }
 
+// The colours a row is drawn with: the palette, changed row by row when the
+// picture has a per-line palette.
+struct row_colours {
+    const line_palettes* lines;
+    bool half_brite;
+    palette_table regs;
+    std::array<std::uint32_t, 256> packed;
+
+    row_colours(const image_state& image, const render_extras& extras)
+        : lines(extras.lines), half_brite(extras.half_brite), regs(image.palette) {
+        pack();
+    }
+    void pack() {
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            packed[i] = pack_bgr(clamp_component(regs[i].r), clamp_component(regs[i].g),
+                                 clamp_component(regs[i].b));
+    }
+    // True when the colours may have changed for this row.
+    bool start_row(std::int64_t y) {
+        if (!lines) return false;
+        apply_line_changes(*lines, static_cast<std::int32_t>(y), regs);
+        if (half_brite) refresh_half_brite(regs);
+        pack();
+        return true;
+    }
+};
+
 struct palette_emit {
     static constexpr bool holds_colour = false;
-    const std::array<std::uint32_t, 256>& colours;
+    row_colours& colours;
     std::int64_t row_bytes;
     int planes;
-    void start_row() {}
+    void start_row(std::int64_t y) { colours.start_row(y); }
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
+        const auto& packed = colours.packed;
         if (planes <= 8) {
             const std::uint64_t values = gather(src, row_bytes, 0, planes);
             put_column(dst, count, last_column,
-                       [&](int k) { return colours[(values >> (8 * k)) & 0xFF]; });
+                       [&](int k) { return packed[(values >> (8 * k)) & 0xFF]; });
             return;
         }
         const std::uint64_t values = gather(src, row_bytes, 0, 8);
@@ -158,23 +185,27 @@ struct palette_emit {
         for (int p = 8; p < planes; ++p) high |= spread[src[p * row_bytes]];
         put_column(dst, count, last_column, [&](int k) {
             const bool too_big = ((high >> (8 * k)) & 0xFF) != 0;
-            return too_big ? 0u : colours[(values >> (8 * k)) & 0xFF];
+            return too_big ? 0u : packed[(values >> (8 * k)) & 0xFF];
         });
     }
 };
 
 // HAM as one table step a pixel: step[v] holds, in its high half, the bits of
 // the colour that value v keeps from the pixel to its left and, in its low
-// half, the bits it sets.
+// half, the bits it sets. The table follows the row's colours.
 struct ham_emit {
     static constexpr bool holds_colour = true;
+    row_colours& colours;
     std::int64_t row_bytes;
     int planes; // 6 or 8
     std::array<std::uint64_t, 256> step{};
     std::uint32_t held = 0; // blue, green, red of the pixel to the left
 
-    ham_emit(const palette_table& palette, std::int64_t row_bytes_, int planes_)
-        : row_bytes(row_bytes_), planes(planes_) {
+    ham_emit(row_colours& colours_, std::int64_t row_bytes_, int planes_)
+        : colours(colours_), row_bytes(row_bytes_), planes(planes_) {
+        make_steps();
+    }
+    void make_steps() {
         const int data_bits = planes - 2;
         const std::uint32_t data_mask = (1u << data_bits) - 1;
         for (std::uint32_t v = 0; v < step.size(); ++v) {
@@ -182,11 +213,9 @@ struct ham_emit {
             const std::uint32_t s = planes == ham6_planes ? d * 17 : d * 4;
             std::uint32_t keep = 0, set = 0;
             switch (v >> data_bits) {
-            case 0: {
-                const rgb& e = palette[d];
-                set = pack_bgr(clamp_component(e.r), clamp_component(e.g), clamp_component(e.b));
+            case 0:
+                set = colours.packed[d];
                 break;
-            }
             case 1:
                 keep = pack_bgr(0xFF, 0xFF, 0), set = pack_bgr(0, 0, s);
                 break;
@@ -200,7 +229,10 @@ struct ham_emit {
             step[v] = (std::uint64_t{keep} << 32) | set;
         }
     }
-    void start_row() { held = 0; }
+    void start_row(std::int64_t y) {
+        if (colours.start_row(y)) make_steps();
+        held = 0;
+    }
     // Carries on from a drawn pixel: the colour held is the colour shown.
     void resume(const std::uint8_t* left) { held = pack_bgr(left[2], left[1], left[0]); }
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) {
@@ -216,7 +248,7 @@ struct ham_emit {
 struct true_colour_emit {
     static constexpr bool holds_colour = false;
     std::int64_t row_bytes;
-    void start_row() {}
+    void start_row(std::int64_t) {}
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
         const std::uint64_t red = gather(src, row_bytes, 0, 8);
         const std::uint64_t green = gather(src, row_bytes, 8, 16);
@@ -230,29 +262,18 @@ struct true_colour_emit {
     }
 };
 
-} // namespace
-
-namespace {
-
-std::array<std::uint32_t, 256> packed_palette(const image_state& image) {
-    std::array<std::uint32_t, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const rgb& e = image.palette[i];
-        colours[i] = pack_bgr(clamp_component(e.r), clamp_component(e.g), clamp_component(e.b));
-    }
-    return colours;
-}
-
 // Draws with the emitter of the display mode; `walk(emit)` visits the columns.
 template <class Walk>
-void draw_in_mode(const frame_geometry& g, const image_state& image, Walk walk) {
+void draw_in_mode(const frame_geometry& g, const image_state& image, const render_extras& extras,
+                  Walk walk) {
     const int planes = static_cast<int>(g.planes);
     if (planes >= true_colour_planes) {
         walk(true_colour_emit{g.row_bytes});
     } else if (image.ham && (planes == ham6_planes || planes == ham8_planes)) {
-        walk(ham_emit{image.palette, g.row_bytes, planes});
+        row_colours colours(image, extras);
+        walk(ham_emit{colours, g.row_bytes, planes});
     } else {
-        const auto colours = packed_palette(image);
+        row_colours colours(image, extras);
         walk(palette_emit{colours, g.row_bytes, planes});
     }
 }
@@ -265,11 +286,11 @@ bool fits(bytes planar, bytes pixels, const frame_geometry& g) {
 } // namespace
 
 bool cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t height,
-            std::int32_t planes, const image_state& image) {
+            std::int32_t planes, const image_state& image, const render_extras& extras) {
     if (width <= 0 || height <= 0 || planes < 0) return false;
     const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
     if (!fits(planar, pixels, g)) return false;
-    draw_in_mode(g, image, [&](auto emit) { for_each_column(planar, pixels, g, emit); });
+    draw_in_mode(g, image, extras, [&](auto emit) { for_each_column(planar, pixels, g, emit); });
     return true;
 }
 
@@ -278,7 +299,7 @@ bool cydraw_changes(bytes planar, mutable_bytes shown, mutable_bytes pixels, std
     if (width <= 0 || height <= 0 || planes < 0) return false;
     const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
     if (!fits(planar, pixels, g) || !fits(shown, pixels, g)) return false;
-    draw_in_mode(g, image,
+    draw_in_mode(g, image, render_extras{},
                  [&](auto emit) { for_each_changed_column(planar, shown, pixels, g, emit); });
     return true;
 }
