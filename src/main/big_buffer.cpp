@@ -12,11 +12,16 @@ std::size_t round_up(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
 }
 
+// Most memory a block may take beyond its size to end on a whole huge page.
+constexpr std::size_t most_waste = std::size_t{512} << 10;
+
 // The length mapped for a block: whole huge pages when that wastes at most a
-// quarter of the block, else whole small pages (the tail then has small pages).
+// quarter of the block and at most most_waste, else whole small pages (the
+// tail then has small pages).
 std::size_t mapped_length(std::size_t bytes) {
     const std::size_t huge = round_up(bytes, huge_page);
-    return huge - bytes <= bytes / 4 ? huge : round_up(bytes, small_page);
+    const std::size_t waste = huge - bytes;
+    return waste <= bytes / 4 && waste <= most_waste ? huge : round_up(bytes, small_page);
 }
 
 } // namespace
