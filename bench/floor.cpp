@@ -1,5 +1,7 @@
 // The floor of a conversion: writes COUNT files of SIZE bytes each, named
 // PREFIX0.bmp, PREFIX1.bmp, ..., each with one write call and nothing else.
+// The data comes from one buffer allocated as the converter allocates its
+// frame file (main/big_buffer.h), so that both pay the same for its pages.
 //   celflip_floor PREFIX COUNT SIZE
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "main/big_buffer.h"
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: celflip_floor PREFIX COUNT SIZE\n");
@@ -16,7 +20,7 @@ int main(int argc, char** argv) {
     }
     const long count = std::strtol(argv[2], nullptr, 10);
     const std::size_t size = std::strtoull(argv[3], nullptr, 10);
-    std::vector<char> data(size, 'x'); // touched, as a converted frame is
+    celflip::big_vector data(size, 'x'); // touched, as a converted frame is
     for (long n = 0; n < count; ++n) {
         const std::string name = std::string{argv[1]} + std::to_string(n) + ".bmp";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -15,6 +15,7 @@ def mark(ok):
 
 print(f"Date: {datetime.date.today()}, commit {commit}, load average at the end "
       f"{os.getloadavg()[0]:.2f}, {os.cpu_count()} cores\n")
+print("Wall-clock medians from hyperfine; peak resident memory from /usr/bin/time -v.\n")
 print("| input | celflip ms | floor ms | ffmpeg ms | ffmpeg bgr24 ms | celflip/floor (≤1.3) "
       "| ffmpeg bgr24/celflip (≥3) | ffmpeg/celflip | peak MiB celflip / floor / ffmpeg / bgr24 "
       "| memory limit MiB |")
@@ -34,13 +35,29 @@ with open(os.path.join(work, "memory.tsv")) as rows:
               f"| {' / '.join(f'{k / 1024:.1f}' for k in kib)} "
               f"| {limit / MIB:.1f} {mark(kib[0] * 1024 <= limit)} |")
 
+print("\nCPU time (user + system, mean over the runs), which other load on the machine "
+      "inflates less than the wall clock.\n")
+print("| input | celflip ms | floor ms | ffmpeg ms | ffmpeg bgr24 ms | celflip/floor "
+      "| ffmpeg bgr24/celflip |")
+print("|---|---:|---:|---:|---:|---:|---:|")
+with open(os.path.join(work, "memory.tsv")) as rows:
+    for line in rows:
+        name, stem = line.split("\t")[:2]
+        with open(os.path.join(work, stem + ".json")) as f:
+            cpu = {r["command"]: (r["user"] + r["system"]) * 1000 for r in json.load(f)["results"]}
+        conv, floor, ff, ff24 = cpu["celflip"], cpu["floor"], cpu["ffmpeg"], cpu["ffmpeg bgr24"]
+        print(f"| {name} | {conv:.1f} | {floor:.1f} | {ff:.1f} | {ff24:.1f} "
+              f"| {conv / floor:.2f} | {ff24 / conv:.1f} |")
+
 with open(os.path.join(work, "micro.json")) as f:
     micro = json.load(f)["benchmarks"]
-print("\n| micro-benchmark | time per run | rate | target |")
+print("\nRates per second of CPU time (Google Benchmark), so that other load on the "
+      "machine does not count.\n")
+print("| micro-benchmark | CPU time per run | rate | target |")
 print("|---|---:|---|---|")
 for b in micro:
     name = b["name"] + (f" ({b['label']})" if b.get("label") else "")
-    t = f"{b['real_time']:.2f} {b['time_unit']}"
+    t = f"{b['cpu_time']:.2f} {b['time_unit']}"
     if "output_bytes_per_second" in b:
         out = b["output_bytes_per_second"] / 1e9
         rate = f"{b['input_bytes_per_second'] / 1e6:.0f} MB/s in, {out:.2f} GB/s out"

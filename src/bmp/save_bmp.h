@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "iff/bytes.h"
+#include "main/big_buffer.h"
 #include "main/report.h"
 
 namespace celflip {
@@ -25,7 +26,7 @@ struct bmp_writer_state {
 
 // A frame file in memory: 54 header bytes, then the pixel array.
 struct frame_file {
-    std::vector<std::uint8_t> data;
+    big_vector data;
     mutable_bytes pixels() { return mutable_bytes{data}.subspan(bmp_header_bytes); }
 };
 

@@ -13,6 +13,7 @@
 // the end of the last plane bounds it. An op that would read past the data or
 // write past the last plane ends that plane's decoding before it changes
 // anything. With the XOR bit the new bytes are combined by exclusive-or.
+#include <algorithm>
 #include <cstddef>
 
 #include "decode/delta.h"
@@ -26,54 +27,81 @@ constexpr int plane_table_entries = 16;
 constexpr std::uint8_t op_same = 0;
 constexpr std::uint8_t op_uniq_base = 0x80;
 
-// Write position of one column: a row counted over all planes one after another.
-struct column_cursor {
-    std::int64_t row;        // plane * height + row within the plane
-    std::int64_t total_rows; // planes * height
-};
-
 struct target {
     mutable_bytes planar;
     std::int64_t height, planes, row_bytes;
-    bool use_xor;
+};
 
-    void put(std::int64_t row, std::int64_t column, std::uint8_t v) const {
-        const std::int64_t plane = row / height, y = row % height;
-        std::uint8_t& dst =
-            planar[static_cast<std::size_t>((y * planes + plane) * row_bytes + column)];
-        dst = use_xor ? static_cast<std::uint8_t>(dst ^ v) : v;
+// Write position of one column: plane and row within the plane, kept so that
+// row < height whenever something is written (plane * height + row counts the
+// rows over all planes one after another).
+template <bool use_xor> class column_cursor {
+  public:
+    column_cursor(const target& t, std::int64_t column, std::int64_t plane)
+        : base_(t.planar.data() + column), height_(t.height), planes_(t.planes),
+          row_bytes_(t.row_bytes), stride_(t.planes * t.row_bytes), plane_(plane) {}
+
+    // Rows left from the cursor to the end of the last plane (negative when
+    // skips went past it).
+    std::int64_t rows_left() const { return (planes_ - plane_) * height_ - row_; }
+
+    void skip(std::int64_t rows) { row_ += rows; }
+
+    // Puts `count` bytes downwards (value() gives each in turn); the caller has
+    // checked that they fit in rows_left().
+    template <class Value> void put(std::int64_t count, Value value) {
+        while (count > 0) {
+            normalise();
+            const std::int64_t here = std::min(count, height_ - row_);
+            std::uint8_t* dst = base_ + (row_ * planes_ + plane_) * row_bytes_;
+            for (std::int64_t i = 0; i < here; ++i, dst += stride_) {
+                const std::uint8_t v = value();
+                *dst = use_xor ? static_cast<std::uint8_t>(*dst ^ v) : v;
+            }
+            row_ += here;
+            count -= here;
+        }
     }
+
+  private:
+    void normalise() {
+        if (row_ >= height_) {
+            plane_ += row_ / height_;
+            row_ %= height_;
+        }
+    }
+
+    std::uint8_t* base_;
+    std::int64_t height_, planes_, row_bytes_, stride_, plane_, row_ = 0;
 };
 
 // Decodes the lists of one plane; stops at the first op that breaks a bound.
+template <bool use_xor>
 void decode_plane(bytes data, std::size_t at, std::int64_t plane, const target& t) {
-    const std::int64_t total_rows = t.planes * t.height;
+    const std::uint8_t* const d = data.data();
     for (std::int64_t column = 0; column < t.row_bytes; ++column) {
         if (at >= data.size()) return;
-        int ops = data[at++];
-        column_cursor cur{plane * t.height, total_rows};
+        int ops = d[at++];
+        column_cursor<use_xor> cur{t, column, plane};
         for (; ops > 0; --ops) {
             if (at >= data.size()) return;
-            const std::uint8_t op = data[at];
+            const std::uint8_t op = d[at];
             if (op == op_same) {
                 if (!has_bytes(data, at, 3)) return;
-                const std::int64_t count = data[at + 1];
-                const std::uint8_t value = data[at + 2];
-                if (count > 0 && cur.row + count > cur.total_rows) return;
-                for (std::int64_t i = 0; i < count; ++i) t.put(cur.row + i, column, value);
-                cur.row += count;
+                const std::int64_t count = d[at + 1];
+                const std::uint8_t value = d[at + 2];
+                if (count > 0 && count > cur.rows_left()) return;
+                cur.put(count, [value] { return value; });
                 at += 3;
             } else if (op < op_uniq_base) {
-                cur.row += op;
+                cur.skip(op);
                 at += 1;
             } else {
                 const std::size_t count = op - op_uniq_base;
                 if (!has_bytes(data, at + 1, count)) return;
-                if (count > 0 && cur.row + static_cast<std::int64_t>(count) > cur.total_rows)
-                    return;
-                for (std::size_t i = 0; i < count; ++i)
-                    t.put(cur.row + static_cast<std::int64_t>(i), column, data[at + 1 + i]);
-                cur.row += static_cast<std::int64_t>(count);
+                if (count > 0 && static_cast<std::int64_t>(count) > cur.rows_left()) return;
+                const std::uint8_t* src = d + at + 1;
+                cur.put(static_cast<std::int64_t>(count), [&src] { return *src++; });
                 at += 1 + count;
             }
         }
@@ -85,13 +113,16 @@ void decode_plane(bytes data, std::size_t at, std::int64_t plane, const target& 
 void decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
                                 const planar_geometry& g) {
     if (data.size() < plane_table_bytes || g.height <= 0 || g.planes <= 0) return;
-    const target t{planar, g.height, g.planes, row_bytes(g.width), use_xor};
+    const target t{planar, g.height, g.planes, row_bytes(g.width)};
     if (planar_size(g.width, g.height, g.planes) > static_cast<std::int64_t>(planar.size())) return;
     const std::int64_t used = g.planes < plane_table_entries ? g.planes : plane_table_entries;
     for (std::int64_t p = 0; p < used; ++p) {
         const std::uint32_t offset = be32_at(data, static_cast<std::size_t>(4 * p));
         if (offset == 0 || offset >= data.size()) continue;
-        decode_plane(data, offset, p, t);
+        if (use_xor)
+            decode_plane<true>(data, offset, p, t);
+        else
+            decode_plane<false>(data, offset, p, t);
     }
 }
 

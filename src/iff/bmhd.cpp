@@ -37,6 +37,7 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.front.clear();
     state.back.clear();
     state.frame.data.clear();
+    state.shown.clear();
     state.geometry_ok = false;
     state.lines = {};
     state.lines_rank = 0;
@@ -64,6 +65,7 @@ bool buffers_for_picture(driver_state& state, const chunk& c, report& out) {
     state.front.assign(planar_bytes, 0);
     if (state.anim) state.back.assign(planar_bytes, 0); // only animations draw from it
     state.frame.data.assign(bmp_header_bytes + pixel_bytes, 0);
+    state.shown.clear(); // the pixel buffer holds no drawing yet
     state.buffers_ready = true;
     return true;
 }

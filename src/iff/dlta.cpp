@@ -30,7 +30,7 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
     }
     const mutable_bytes target = state.planar_for_parity();
     if (state.interleave == previous_frame) {
-        const std::vector<std::uint8_t>& previous = state.parity == 0 ? state.back : state.front;
+        const auto& previous = state.parity == 0 ? state.back : state.front;
         std::copy(previous.begin(), previous.end(), target.begin());
     }
     const planar_geometry geometry{state.image.width, state.image.height, state.image.planes};

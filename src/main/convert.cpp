@@ -3,6 +3,7 @@
 // yet accounted for its whole size.
 #include "main/convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,16 +32,30 @@ const char* variant_description(const fourcc& type) {
     return nullptr;
 }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool read_file(const std::string& path, std::vector<std::uint8_t>& data) {
+// Reads a whole file; false when it cannot be opened or read. A regular file
+// is read straight into a buffer of its size, not zeroed first; whatever follows
+// (a file that grew, a pipe) is read in blocks.
+bool read_file(const std::string& path, big_unset_vector& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+        data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
     bool ok = true;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    const bool more = ok && got == data.size();
+    data.resize(got);
     std::uint8_t block[1 << 16];
-    for (;;) {
+    while (more) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -54,10 +69,37 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& data) {
     return ok;
 }
 
+bool same_rendering(const image_state& a, const image_state& b) {
+    const auto same_rgb = [](const rgb& x, const rgb& y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b;
+    };
+    return a.width == b.width && a.height == b.height && a.planes == b.planes && a.ham == b.ham &&
+           std::equal(a.palette.begin(), a.palette.end(), b.palette.begin(), same_rgb);
+}
+
+// Draws a planar frame through cydraw. In an animation without per-line
+// palettes the planar buffer drawn is kept, and a later frame with the same
+// geometry, mode and palette only redraws what differs from it.
+void draw_planar(driver_state& state, const render_extras& extras) {
+    const image_state& image = state.image;
+    const bytes planar = state.planar_for_parity();
+    const mutable_bytes pixels = state.frame.pixels();
+    const bool keep = state.anim && extras.lines == nullptr;
+    if (keep && !state.shown.empty() && same_rendering(image, state.shown_image) &&
+        cydraw_changes(planar, state.shown, pixels, image.width, image.height, image.planes, image))
+        return;
+    state.shown.clear();
+    if (cydraw(planar, pixels, image.width, image.height, image.planes, image, extras) && keep) {
+        state.shown.assign(planar.begin(), planar.end());
+        state.shown_image = image;
+    }
+}
+
 // Draws the planar buffer of this frame into the pixel buffer.
 void draw(driver_state& state, report& out) {
     const image_state& image = state.image;
     if (image.planes >= true_colour_wide_planes && image.planes <= true_colour_max_planes) {
+        state.shown.clear();
         report_status(state,
                       render_true_colour(state.planar_for_parity(), image.width, image.height,
                                          image.planes, state.frame.pixels()),
@@ -67,8 +109,7 @@ void draw(driver_state& state, report& out) {
     render_extras extras;
     if (state.lines_rank > 0 && state.lines.height == image.height) extras.lines = &state.lines;
     extras.half_brite = state.ehb && !image.ham && image.planes == half_brite_planes;
-    cydraw(state.planar_for_parity(), state.frame.pixels(), image.width, image.height, image.planes,
-           image, extras);
+    draw_planar(state, extras);
 }
 
 void save(driver_state& state, std::string_view path, const convert_options& options, report& out) {
@@ -120,6 +161,7 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         const walk_result turn = walk_chunks(state, out);
         if (turn.frame != frame_outcome::none) ++frames;
         if (turn.frame == frame_outcome::draw) draw(state, out);
+        if (turn.frame == frame_outcome::drawn) state.shown.clear(); // drawn by its decoder
         if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn)
             save(state, path, options, out);
         if (turn.stop || turn.frame == frame_outcome::none) break;
@@ -136,7 +178,7 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
 }
 
 int convert_file(const std::string& path, const convert_options& options, report& out) {
-    std::vector<std::uint8_t> data;
+    big_unset_vector data;
     if (!read_file(path, data)) {
         say(out, "Could not open the file...");
         return exit_failed;

@@ -9,6 +9,7 @@
 #include "decode/deep.h"
 #include "decode/line_palettes.h"
 #include "iff/bytes.h"
+#include "main/big_buffer.h"
 #include "main/image_state.h"
 
 namespace celflip {
@@ -49,8 +50,14 @@ struct driver_state {
     image_state image;
     bool geometry_ok = false;   // a BMHD has been accepted
     bool buffers_ready = false; // the buffers of that BMHD exist (see buffers_for_picture)
-    std::vector<std::uint8_t> front, back;
+    big_vector front, back;
     frame_file frame; // header room + pixel_buffer
+
+    // In an animation: the planar buffer and picture state whose rendering the
+    // pixel buffer holds, so that the next frame only redraws what differs.
+    // Empty when the pixel buffer holds no known rendering.
+    big_vector shown;
+    image_state shown_image;
 
     bmp_writer_state bmp;
 

@@ -13,8 +13,10 @@
 // eight pixels of the column at once through a table, one byte lane per pixel.
 #include "render/cydraw.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace celflip {
 namespace {
@@ -80,6 +82,63 @@ void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g
     }
 }
 
+// Draws again what differs between `planar` and `shown`, whose drawing the
+// pixels hold, and copies the differing rows into `shown`. Rows that are the
+// same are skipped whole. In a row that differs, only the byte columns that
+// differ are drawn, each ending with a three-byte store so that the column to
+// its right stays as it is; when every pixel depends on those to its left
+// (Emit::holds_colour, HAM) the row is drawn from the first such column to its
+// end. Only for pictures whose colours are the same on every row.
+template <class Emit>
+void for_each_changed_column(bytes planar, mutable_bytes shown, mutable_bytes pixels,
+                             const frame_geometry& g, Emit emit) {
+    const std::int64_t columns = (g.width + 7) / 8;
+    const auto row_span = static_cast<std::size_t>(g.planes * g.row_bytes);
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(columns));
+    for (std::int64_t y = 0; y < g.height; ++y) {
+        const std::uint8_t* row = planar.data() + y * g.planes * g.row_bytes;
+        std::uint8_t* old = shown.data() + y * g.planes * g.row_bytes;
+        if (std::memcmp(row, old, row_span) == 0) continue;
+        std::fill(changed.begin(), changed.end(), std::uint8_t{0});
+        for (std::int64_t p = 0; p < g.planes; ++p) {
+            const std::uint8_t* a = row + p * g.row_bytes;
+            const std::uint8_t* b = old + p * g.row_bytes;
+            for (std::int64_t c = 0; c < columns; ++c)
+                changed[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(a[c] ^ b[c]);
+        }
+        std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
+        auto count_of = [&](std::int64_t c) {
+            return static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
+        };
+        emit.start_row(y);
+        if constexpr (Emit::holds_colour) {
+            std::int64_t c = 0;
+            while (c < columns && changed[static_cast<std::size_t>(c)] == 0) ++c;
+            if (c > 0) emit.resume(out + 24 * c - 3);
+            for (; c < columns; ++c)
+                emit.column(row + c, out + 24 * c, count_of(c), c == columns - 1);
+        } else {
+            for (std::int64_t c = 0; c < columns; ++c)
+                if (changed[static_cast<std::size_t>(c)] != 0)
+                    emit.column(row + c, out + 24 * c, count_of(c), true);
+        }
+        std::memcpy(old, row, row_span);
+    }
+}
+
+// Stores the pixels of one column, pixel(k) giving pixel k (called in order).
+// A whole column but the last of its row stores four bytes a pixel.
+template <class Pixel>
+inline void put_column(std::uint8_t* dst, int count, bool last_column, Pixel pixel) {
+    if (count == 8) {
+        for (int k = 0; k < 7; ++k) put_pixel(dst + 3 * k, pixel(k), false);
+        put_pixel(dst + 21, pixel(7), last_column);
+    } else {
+        for (int k = 0; k < count; ++k)
+            put_pixel(dst + 3 * k, pixel(k), last_column && k == count - 1);
+    }
+}
+
 // The colours a row is drawn with: the palette, changed row by row when the
 // picture has a per-line palette.
 struct row_colours {
@@ -97,105 +156,152 @@ struct row_colours {
             packed[i] = pack_bgr(clamp_component(regs[i].r), clamp_component(regs[i].g),
                                  clamp_component(regs[i].b));
     }
-    void start_row(std::int64_t y) {
-        if (!lines) return;
+    // True when the colours may have changed for this row.
+    bool start_row(std::int64_t y) {
+        if (!lines) return false;
         apply_line_changes(*lines, static_cast<std::int32_t>(y), regs);
         if (half_brite) refresh_half_brite(regs);
         pack();
+        return true;
     }
 };
 
 struct palette_emit {
+    static constexpr bool holds_colour = false;
     row_colours& colours;
     std::int64_t row_bytes;
     int planes;
     void start_row(std::int64_t y) { colours.start_row(y); }
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
-        const int low = planes < 8 ? planes : 8;
-        const std::uint64_t values = gather(src, row_bytes, 0, low);
+        const auto& packed = colours.packed;
+        if (planes <= 8) {
+            const std::uint64_t values = gather(src, row_bytes, 0, planes);
+            put_column(dst, count, last_column,
+                       [&](int k) { return packed[(values >> (8 * k)) & 0xFF]; });
+            return;
+        }
+        const std::uint64_t values = gather(src, row_bytes, 0, 8);
         std::uint64_t high = 0; // a set bit from plane 8 up makes the value 256 or more
         for (int p = 8; p < planes; ++p) high |= spread[src[p * row_bytes]];
-        for (int k = 0; k < count; ++k) {
+        put_column(dst, count, last_column, [&](int k) {
             const bool too_big = ((high >> (8 * k)) & 0xFF) != 0;
-            const std::uint32_t bgr = too_big ? 0 : colours.packed[(values >> (8 * k)) & 0xFF];
-            put_pixel(dst + 3 * k, bgr, last_column && k == count - 1);
-        }
+            return too_big ? 0u : packed[(values >> (8 * k)) & 0xFF];
+        });
     }
 };
 
+// HAM as one table step a pixel: step[v] holds, in its high half, the bits of
+// the colour that value v keeps from the pixel to its left and, in its low
+// half, the bits it sets. The table follows the row's colours.
 struct ham_emit {
+    static constexpr bool holds_colour = true;
     row_colours& colours;
     std::int64_t row_bytes;
     int planes; // 6 or 8
-    std::uint32_t r = 0, g = 0, b = 0;
-    void start_row(std::int64_t y) {
-        colours.start_row(y);
-        r = g = b = 0;
+    std::array<std::uint64_t, 256> step{};
+    std::uint32_t held = 0; // blue, green, red of the pixel to the left
+
+    ham_emit(row_colours& colours_, std::int64_t row_bytes_, int planes_)
+        : colours(colours_), row_bytes(row_bytes_), planes(planes_) {
+        make_steps();
     }
-    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) {
-        const std::uint64_t values = gather(src, row_bytes, 0, planes);
+    void make_steps() {
         const int data_bits = planes - 2;
         const std::uint32_t data_mask = (1u << data_bits) - 1;
-        for (int k = 0; k < count; ++k) {
-            const std::uint32_t v = static_cast<std::uint32_t>(values >> (8 * k)) & 0xFF;
+        for (std::uint32_t v = 0; v < step.size(); ++v) {
             const std::uint32_t d = v & data_mask;
             const std::uint32_t s = planes == ham6_planes ? d * 17 : d * 4;
+            std::uint32_t keep = 0, set = 0;
             switch (v >> data_bits) {
-            case 0: {
-                const rgb& e = colours.regs[d];
-                r = clamp_component(e.r), g = clamp_component(e.g), b = clamp_component(e.b);
+            case 0:
+                set = colours.packed[d];
                 break;
-            }
             case 1:
-                b = s;
+                keep = pack_bgr(0xFF, 0xFF, 0), set = pack_bgr(0, 0, s);
                 break;
             case 2:
-                r = s;
+                keep = pack_bgr(0, 0xFF, 0xFF), set = pack_bgr(s, 0, 0);
                 break;
             default:
-                g = s;
+                keep = pack_bgr(0xFF, 0, 0xFF), set = pack_bgr(0, s, 0);
                 break;
             }
-            put_pixel(dst + 3 * k, pack_bgr(r, g, b), last_column && k == count - 1);
+            step[v] = (std::uint64_t{keep} << 32) | set;
         }
+    }
+    void start_row(std::int64_t y) {
+        if (colours.start_row(y)) make_steps();
+        held = 0;
+    }
+    // Carries on from a drawn pixel: the colour held is the colour shown.
+    void resume(const std::uint8_t* left) { held = pack_bgr(left[2], left[1], left[0]); }
+    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) {
+        const std::uint64_t values = gather(src, row_bytes, 0, planes);
+        put_column(dst, count, last_column, [&](int k) {
+            const std::uint64_t e = step[(values >> (8 * k)) & 0xFF];
+            held = (held & static_cast<std::uint32_t>(e >> 32)) | static_cast<std::uint32_t>(e);
+            return held;
+        });
     }
 };
 
 struct true_colour_emit {
+    static constexpr bool holds_colour = false;
     std::int64_t row_bytes;
     void start_row(std::int64_t) {}
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
         const std::uint64_t red = gather(src, row_bytes, 0, 8);
         const std::uint64_t green = gather(src, row_bytes, 8, 16);
         const std::uint64_t blue = gather(src, row_bytes, 16, 24);
-        for (int k = 0; k < count; ++k) {
+        put_column(dst, count, last_column, [&](int k) {
             const int shift = 8 * k;
-            const auto bgr = pack_bgr(static_cast<std::uint32_t>(red >> shift),
-                                      static_cast<std::uint32_t>(green >> shift),
-                                      static_cast<std::uint32_t>(blue >> shift));
-            put_pixel(dst + 3 * k, bgr, last_column && k == count - 1);
-        }
+            return pack_bgr(static_cast<std::uint32_t>(red >> shift),
+                            static_cast<std::uint32_t>(green >> shift),
+                            static_cast<std::uint32_t>(blue >> shift));
+        });
     }
 };
 
-} // namespace
-
-void cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t height,
-            std::int32_t planes, const image_state& image, const render_extras& extras) {
-    if (width <= 0 || height <= 0 || planes < 0) return;
-    const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
-    if (planar_size(width, height, planes) > static_cast<std::int64_t>(planar.size()) ||
-        g.stride * g.height > static_cast<std::int64_t>(pixels.size()))
-        return;
+// Draws with the emitter of the display mode; `walk(emit)` visits the columns.
+template <class Walk>
+void draw_in_mode(const frame_geometry& g, const image_state& image, const render_extras& extras,
+                  Walk walk) {
+    const int planes = static_cast<int>(g.planes);
     if (planes >= true_colour_planes) {
-        for_each_column(planar, pixels, g, true_colour_emit{g.row_bytes});
+        walk(true_colour_emit{g.row_bytes});
     } else if (image.ham && (planes == ham6_planes || planes == ham8_planes)) {
         row_colours colours(image, extras);
-        for_each_column(planar, pixels, g, ham_emit{colours, g.row_bytes, planes});
+        walk(ham_emit{colours, g.row_bytes, planes});
     } else {
         row_colours colours(image, extras);
-        for_each_column(planar, pixels, g, palette_emit{colours, g.row_bytes, planes});
+        walk(palette_emit{colours, g.row_bytes, planes});
     }
+}
+
+bool fits(bytes planar, bytes pixels, const frame_geometry& g) {
+    return planar_size(g.width, g.height, g.planes) <= static_cast<std::int64_t>(planar.size()) &&
+           g.stride * g.height <= static_cast<std::int64_t>(pixels.size());
+}
+
+} // namespace
+
+bool cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t height,
+            std::int32_t planes, const image_state& image, const render_extras& extras) {
+    if (width <= 0 || height <= 0 || planes < 0) return false;
+    const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
+    if (!fits(planar, pixels, g)) return false;
+    draw_in_mode(g, image, extras, [&](auto emit) { for_each_column(planar, pixels, g, emit); });
+    return true;
+}
+
+bool cydraw_changes(bytes planar, mutable_bytes shown, mutable_bytes pixels, std::int32_t width,
+                    std::int32_t height, std::int32_t planes, const image_state& image) {
+    if (width <= 0 || height <= 0 || planes < 0) return false;
+    const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
+    if (!fits(planar, pixels, g) || !fits(shown, pixels, g)) return false;
+    draw_in_mode(g, image, render_extras{},
+                 [&](auto emit) { for_each_changed_column(planar, shown, pixels, g, emit); });
+    return true;
 }
 
 } // namespace celflip
