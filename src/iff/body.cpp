@@ -23,6 +23,7 @@ frame_outcome handle_body(driver_state& state, const chunk& c, report& out) {
         report_no_bitmap_header(state, c, out);
         return frame_outcome::no_image;
     }
+    make_frame_buffers(state);
     if (decode_body(c.data, state.front, state.compression, out)) {
         std::copy(state.front.begin(), state.front.end(), state.back.begin());
     } else {

@@ -15,6 +15,7 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
         report_no_bitmap_header(state, c, out);
         return frame_outcome::no_image;
     }
+    make_frame_buffers(state);
     const planar_geometry geometry{state.image.width, state.image.height, state.image.planes};
     if (!decode_delta(c.data, state.delta_method, state.delta_bits, state.planar_for_parity(),
                       geometry)) {

@@ -13,5 +13,7 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out);
 
 // A BODY or DLTA met with no usable bitmap header: reported, no file written.
 void report_no_bitmap_header(driver_state& state, const chunk& c, report& out);
+// Makes the zero-filled buffers of the latest accepted BMHD, unless they exist.
+void make_frame_buffers(driver_state& state);
 
 } // namespace celflip
