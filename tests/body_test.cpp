@@ -18,7 +18,9 @@ struct body_case {
     bool result = true;
 };
 
-byte_vec repeat(std::size_t n, std::uint8_t v) { return byte_vec(n, v); }
+byte_vec repeat(std::size_t n, std::uint8_t v) {
+    return byte_vec(n, v);
+}
 
 byte_vec literal_128() {
     byte_vec d{0x7F};
@@ -34,45 +36,103 @@ byte_vec counting(std::size_t n) {
 
 TEST(Body, DecodesStreamsAndReportsAsTheyEnd) {
     const std::vector<body_case> cases{
-        {"literal then repeat", 1, {0x02, 0x41, 0x42, 0x43, 0xFD, 0x5A}, 16,
+        {"literal then repeat",
+         1,
+         {0x02, 0x41, 0x42, 0x43, 0xFD, 0x5A},
+         16,
          {0x41, 0x42, 0x43, 0x5A, 0x5A, 0x5A, 0x5A, 0},
          "Decompressing Body!\nUncompressed bytes  7\n"},
-        {"last byte is a control byte", 1, {0x02, 0x41, 0x42, 0x43, 0xFD, 0x5A, 0x80}, 16,
+        {"last byte is a control byte",
+         1,
+         {0x02, 0x41, 0x42, 0x43, 0xFD, 0x5A, 0x80},
+         16,
          {0x41, 0x42, 0x43, 0x5A, 0x5A, 0x5A, 0x5A, 0},
          "Decompressing Body!\nExit due to size  7  /  7\nUncompressed bytes  7\n"},
         // 128 is a no-op: decoding goes on after it.
-        {"128 skipped", 1, {0x00, 0x41, 0x80, 0x01, 0x58, 0x59}, 8, {0x41, 0x58, 0x59, 0},
+        {"128 skipped",
+         1,
+         {0x00, 0x41, 0x80, 0x01, 0x58, 0x59},
+         8,
+         {0x41, 0x58, 0x59, 0},
          "Decompressing Body!\nUncompressed bytes  3\n"},
-        {"128 first", 1, {0x80, 0x00, 0x41}, 4, {0x41, 0},
+        {"128 first",
+         1,
+         {0x80, 0x00, 0x41},
+         4,
+         {0x41, 0},
          "Decompressing Body!\nUncompressed bytes  1\n"},
-        {"single control byte", 1, {0x00}, 4, {0, 0},
+        {"single control byte",
+         1,
+         {0x00},
+         4,
+         {0, 0},
          "Decompressing Body!\nExit due to size  1  /  1\nUncompressed bytes  0\n"},
-        {"control byte after a run", 1, {0x00, 0x41, 0x05}, 4, {0x41, 0},
+        {"control byte after a run",
+         1,
+         {0x00, 0x41, 0x05},
+         4,
+         {0x41, 0},
          "Decompressing Body!\nExit due to size  3  /  3\nUncompressed bytes  1\n"},
-        {"longest repeat", 1, {0x81, 0x07}, 130, repeat(128, 7),
+        {"longest repeat",
+         1,
+         {0x81, 0x07},
+         130,
+         repeat(128, 7),
          "Decompressing Body!\nUncompressed bytes  128\n"},
         {"longest literal", 1, literal_128(), 130, counting(128),
          "Decompressing Body!\nUncompressed bytes  128\n"},
-        {"shortest repeat", 1, {0xFF, 0x41}, 4, {0x41, 0x41, 0},
+        {"shortest repeat",
+         1,
+         {0xFF, 0x41},
+         4,
+         {0x41, 0x41, 0},
          "Decompressing Body!\nUncompressed bytes  2\n"},
-        {"literal ends with the data", 1, {0x00, 0x41}, 4, {0x41, 0},
+        {"literal ends with the data",
+         1,
+         {0x00, 0x41},
+         4,
+         {0x41, 0},
          "Decompressing Body!\nUncompressed bytes  1\n"},
         // Past the limits: nothing outside either buffer is touched.
         {"empty data", 1, {}, 4, {0, 0, 0, 0}, "Decompressing Body!\nUncompressed bytes  0\n"},
-        {"literal past the end of the data", 1, {0x05, 0x41, 0x42}, 8, {0x41, 0x42, 0},
+        {"literal past the end of the data",
+         1,
+         {0x05, 0x41, 0x42},
+         8,
+         {0x41, 0x42, 0},
          "Decompressing Body!\nUncompressed bytes  2\n"},
-        {"writes past the destination are counted", 1, {0x81, 0x07, 0xFE, 0x09}, 4,
-         {7, 7, 7, 7}, "Decompressing Body!\nUncompressed bytes  131\n"},
-        {"empty destination", 1, {0x81, 0x07}, 0, {},
+        {"writes past the destination are counted",
+         1,
+         {0x81, 0x07, 0xFE, 0x09},
+         4,
+         {7, 7, 7, 7},
+         "Decompressing Body!\nUncompressed bytes  131\n"},
+        {"empty destination",
+         1,
+         {0x81, 0x07},
+         0,
+         {},
          "Decompressing Body!\nUncompressed bytes  128\n"},
-        {"plain, longer than the destination", 0, {1, 2, 3, 4, 5}, 3, {1, 2, 3},
+        {"plain, longer than the destination",
+         0,
+         {1, 2, 3, 4, 5},
+         3,
+         {1, 2, 3},
          "Body not compressed!\n"},
-        {"plain, shorter than the destination", 0, {1, 2}, 4, {1, 2, 0, 0},
+        {"plain, shorter than the destination",
+         0,
+         {1, 2},
+         4,
+         {1, 2, 0, 0},
          "Body not compressed!\n"},
-        {"compression 2", 2, {0x00, 0x41}, 4, {0, 0, 0, 0}, "Unknown compression method!\n",
+        {"compression 2", 2, {0x00, 0x41}, 4, {0, 0, 0, 0}, "Unknown compression method!\n", false},
+        {"compression 255",
+         255,
+         {0x00, 0x41},
+         4,
+         {0, 0, 0, 0},
+         "Unknown compression method!\n",
          false},
-        {"compression 255", 255, {0x00, 0x41}, 4, {0, 0, 0, 0},
-         "Unknown compression method!\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,8 +141,8 @@ TEST(Body, DecodesStreamsAndReportsAsTheyEnd) {
         EXPECT_EQ(celflip::decode_body(c.data, dest, c.compression, out), c.result);
         EXPECT_EQ(out.text, c.report);
         ASSERT_GE(dest.size(), c.expected_start.size());
-        EXPECT_EQ(byte_vec(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(
-                                                            c.expected_start.size())),
+        EXPECT_EQ(byte_vec(dest.begin(),
+                           dest.begin() + static_cast<std::ptrdiff_t>(c.expected_start.size())),
                   c.expected_start);
     }
 }

@@ -40,8 +40,8 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.geometry_ok = false;
     state.buffers_due = false;
     if (state.planar_size > state.max_buffer_bytes || pixel_bytes > state.max_buffer_bytes) {
-        say(out, "Unsupported picture size: a buffer would exceed ", state.max_buffer_bytes,
-            " bytes");
+        say(out, "Unsupported picture size: a buffer would exceed", state.max_buffer_bytes,
+            "bytes");
         state.failed = true;
         return;
     }

@@ -10,8 +10,8 @@
 namespace celflip {
 
 void report_no_bitmap_header(driver_state& state, const chunk& c, report& out) {
-    say(out, "Malformed file: ", c.id, " without a usable BMHD, frame ", state.frame_number,
-        " not written");
+    say(out, "Malformed file:", c.id, "without a usable BMHD, frame", state.frame_number,
+        "not written");
     state.failed = true;
 }
 

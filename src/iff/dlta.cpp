@@ -1,12 +1,21 @@
 // DLTA: one frame of an animation as a delta against an earlier frame. It is
-// decoded with the operation of the latest ANHD into the buffer of the
-// frame's parity, which holds the picture two frames back. A method that is
-// not supported leaves that buffer unchanged, so the frame numbers stay in
-// step with the file.
+// decoded with the operation, bits and interleave of the latest ANHD into the
+// buffer of the frame's parity. With interleave 0 or 2 that buffer holds the
+// picture two frames back; with interleave 1 the delta applies to the previous
+// frame, so that frame is copied into it first. A method or interleave that is
+// not supported leaves the buffer unchanged, so the frame numbers stay in step
+// with the file.
+#include <algorithm>
+
 #include "decode/delta.h"
 #include "iff/handlers.h"
 
 namespace celflip {
+namespace {
+// ANHD interleave: how many frames back the delta applies to (0 means 2).
+constexpr int previous_frame = 1;
+constexpr int two_frames_back = 2;
+} // namespace
 
 frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
@@ -16,10 +25,19 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
         return frame_outcome::no_image;
     }
     make_frame_buffers(state);
+    if (state.interleave > two_frames_back) {
+        say(out, "Unsupported delta interleave", state.interleave);
+        state.failed = true;
+        return frame_outcome::draw;
+    }
+    const mutable_bytes target = state.planar_for_parity();
+    if (state.interleave == previous_frame) {
+        const std::vector<std::uint8_t>& previous = state.parity == 0 ? state.back : state.front;
+        std::copy(previous.begin(), previous.end(), target.begin());
+    }
     const planar_geometry geometry{state.image.width, state.image.height, state.image.planes};
-    if (!decode_delta(c.data, state.delta_method, state.delta_bits, state.planar_for_parity(),
-                      geometry)) {
-        say(out, "Unsupported delta method ", state.delta_method);
+    if (!decode_delta(c.data, state.delta_method, state.delta_bits, target, geometry)) {
+        say(out, "Unsupported delta method", state.delta_method);
         state.failed = true;
     }
     return frame_outcome::draw;

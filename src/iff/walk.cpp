@@ -60,8 +60,8 @@ frame_outcome dispatch(driver_state& state, const chunk& c, report& out) {
 
 void report_cut_short(const chunk& c, report& out) {
     if (!c.cut_short()) return;
-    say(out, "Input ended early: ", c.id, " holds ", static_cast<std::int64_t>(c.data.size()),
-        " of ", c.size, " bytes");
+    say(out, "Input ended early:", c.id, "holds", static_cast<std::int64_t>(c.data.size()), "of",
+        c.size, "bytes");
 }
 
 walk_result walk_chunks(driver_state& state, report& out) {
@@ -80,7 +80,7 @@ walk_result walk_chunks(driver_state& state, report& out) {
         c.size = as_signed32(be32_at(input, state.position + 4));
         state.position += chunk_header_bytes;
         if (c.size < 0) {
-            say(out, "Malformed chunk: ", c.id, " has size ", c.size);
+            say(out, "Malformed chunk:", c.id, "has size", c.size);
             state.failed = true;
             state.position = input.size();
             return {frame_outcome::none, true};

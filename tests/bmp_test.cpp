@@ -1,0 +1,97 @@
+// BMP headers and the writing of frame files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bmp/save_bmp.h"
+#include "main/image_state.h"
+
+namespace {
+
+using bytes_vec = std::vector<std::uint8_t>;
+
+bytes_vec header(int width, int height) {
+    bytes_vec h(54);
+    celflip::build_bmp_header(h.data(), width, height);
+    return h;
+}
+
+TEST(BmpHeader, MatchesTheFormatForOddWidths) {
+    const bytes_vec expected{0x42, 0x4D, 0x3E, 0x02, 0, 0, 0, 0,    0, 0, 0x36, 0, 0, 0,    0x28,
+                             0,    0,    0,    0x11, 0, 0, 0, 0x0A, 0, 0, 0,    1, 0, 0x18, 0};
+    bytes_vec want = expected;
+    want.resize(54, 0);
+    EXPECT_EQ(header(17, 10), want);
+}
+
+TEST(BmpHeader, FileSizeFollowsTheRowStride) {
+    auto size_field = [](const bytes_vec& h) {
+        return h[2] | (h[3] << 8) | (h[4] << 16) | (h[5] << 24);
+    };
+    EXPECT_EQ(size_field(header(320, 200)), 54 + 200 * 960);
+    EXPECT_EQ(size_field(header(1, 1)), 54 + 4);
+    EXPECT_EQ(size_field(header(4, 1)), 54 + 12);
+    EXPECT_EQ(size_field(header(0, 3)), 66);
+    EXPECT_EQ(size_field(header(16, 16)), 822);
+}
+
+struct temp_dir {
+    std::filesystem::path path;
+    temp_dir() {
+        path = std::filesystem::temp_directory_path() /
+               ("celflip-bmp-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~temp_dir() { std::filesystem::remove_all(path); }
+};
+
+celflip::frame_file frame_of(int width, int height, std::uint8_t fill) {
+    celflip::frame_file f;
+    f.data.assign(54 + static_cast<std::size_t>(celflip::bmp_stride(width) * height), fill);
+    return f;
+}
+
+bytes_vec read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return bytes_vec(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SaveBmp, WritesTheWholeFileAndReplacesAnOldOne) {
+    temp_dir dir;
+    const std::string name = (dir.path / "pic0.bmp").string();
+    std::ofstream(name) << "an older, longer file that must go away entirely .......";
+    celflip::bmp_writer_state state;
+    celflip::report out;
+    auto f = frame_of(16, 16, 0x5A);
+    ASSERT_TRUE(celflip::save_bmp(state, 16, 16, f, name, {}, out));
+    const auto written = read_all(name);
+    ASSERT_EQ(written.size(), 822u);
+    EXPECT_EQ(bytes_vec(written.begin(), written.begin() + 54), header(16, 16));
+    EXPECT_EQ(written.back(), 0x5A);
+    EXPECT_EQ(out.text, "Allocating file header! (Once)\nSaving as  " + name + " ...\n");
+    // Only the frame is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+
+    out.text.clear();
+    ASSERT_TRUE(celflip::save_bmp(state, 16, 16, f, name, {}, out));
+    EXPECT_EQ(out.text, "Saving as  " + name + " ...\n");
+}
+
+TEST(SaveBmp, ReportsAFileThatCannotBeCreated) {
+    temp_dir dir;
+    const std::string name = (dir.path / "missing" / "pic0.bmp").string();
+    celflip::bmp_writer_state state;
+    celflip::report out;
+    auto f = frame_of(2, 2, 0);
+    EXPECT_FALSE(celflip::save_bmp(state, 2, 2, f, name, {}, out));
+    EXPECT_EQ(out.text, "Allocating file header! (Once)\nSaving as  " + name +
+                            " ...\nError Creating Save File:\nopen " + name +
+                            ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "missing"));
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The bitplane renderer: each display mode's colour rule, mode selection,
+// output addressing and row padding.
+#include <gtest/gtest.h>
+
+#include "main/image_state.h"
+#include "render/cydraw.h"
+#include "support/iff_writer.h"
+
+namespace {
+
+using fixture::byte_vec;
+
+struct frame {
+    int width, height;
+    byte_vec pixels;
+    std::array<int, 3> at(int x, int y) const {
+        const std::size_t o = static_cast<std::size_t>(height - 1 - y) *
+                                  static_cast<std::size_t>(celflip::bmp_stride(width)) +
+                              3 * static_cast<std::size_t>(x);
+        return {pixels[o + 2], pixels[o + 1], pixels[o]};
+    }
+};
+
+// Renders one row (or more) of pixel values; padding bytes start as 0xEE.
+frame render(int width, int height, int planes, const std::vector<std::uint32_t>& values,
+             const celflip::image_state& image) {
+    const auto planar = fixture::planar_from_values(width, height, planes, values);
+    byte_vec pixels(static_cast<std::size_t>(celflip::bmp_stride(width) * height), 0xEE);
+    celflip::cydraw(planar, pixels, width, height, planes, image);
+    return {width, height, pixels};
+}
+
+celflip::image_state with_entries(std::initializer_list<std::pair<int, celflip::rgb>> entries,
+                                  bool ham = false) {
+    celflip::image_state s;
+    s.ham = ham;
+    for (auto& [i, c] : entries) s.palette[static_cast<std::size_t>(i)] = c;
+    return s;
+}
+
+using colours = std::vector<std::array<int, 3>>;
+
+colours row0(const frame& f, int n) {
+    colours out;
+    for (int x = 0; x < n; ++x) out.push_back(f.at(x, 0));
+    return out;
+}
+
+TEST(Render, PaletteModeAddressingAndByteOrder) {
+    // Two planes, width 8: plane bytes 0xA0, 0xC0 give values 3, 2, 1, 0, ...
+    byte_vec planar(2 * 2 * 2, 0);
+    planar[0] = 0xA0;
+    planar[2] = 0xC0;
+    auto image = with_entries({{3, {49, 50, 51}}, {2, {1, 1, 1}}, {1, {2, 2, 2}}});
+    byte_vec pixels(24 * 2, 0);
+    celflip::cydraw(planar, pixels, 8, 2, 2, image);
+    // Row 0 is the top row, stored last.
+    EXPECT_EQ(pixels[24], 51);
+    EXPECT_EQ(pixels[25], 50);
+    EXPECT_EQ(pixels[26], 49);
+    EXPECT_EQ(pixels[27], 1);
+    EXPECT_EQ(pixels[30], 2);
+    EXPECT_EQ(pixels[33], 0);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(pixels[static_cast<std::size_t>(i)], 0) << i;
+}
+
+TEST(Render, HamColourRules) {
+    struct ham_case {
+        const char* name;
+        int planes;
+        celflip::image_state image;
+        std::vector<std::uint32_t> values;
+        colours expected;
+    };
+    std::vector<std::uint32_t> across(9, 0);
+    across[7] = 0x2F; // red 255 at pixel 7 ...
+    across[8] = 0x3C; // ... then green 204 at pixel 8 in the next byte column
+    const std::vector<ham_case> cases{
+        {"HAM6 row starts from black, not entry 0",
+         6,
+         with_entries({{0, {1, 2, 3}}}, true),
+         {0x2F},
+         {{255, 0, 0}}},
+        {"HAM6 modify chain",
+         6,
+         with_entries({{5, {81, 82, 83}}}, true),
+         {0x05, 0x2A, 0x33, 0x1F, 0x20},
+         {{81, 82, 83}, {170, 82, 83}, {170, 51, 83}, {170, 51, 255}, {0, 51, 255}}},
+        {"HAM6 holds across byte columns",
+         6,
+         with_entries({}, true),
+         across,
+         {{0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {255, 0, 0},
+          {255, 204, 0}}},
+        {"HAM8 widens to 252 at most",
+         8,
+         with_entries({}, true),
+         {0x85, 0xFF, 0x41},
+         {{20, 0, 0}, {20, 252, 0}, {20, 252, 4}}},
+        {"HAM8 palette entries 0 to 63",
+         8,
+         with_entries({{63, {9, 8, 7}}}, true),
+         {0x3F},
+         {{9, 8, 7}}},
+        {"HAM with 5 planes is palette mode",
+         5,
+         with_entries({{31, {5, 6, 7}}}, true),
+         {31},
+         {{5, 6, 7}}},
+        {"6 planes without HAM is palette mode",
+         6,
+         with_entries({{63, {5, 6, 7}}}),
+         {0x3F},
+         {{5, 6, 7}}},
+        {"8 planes without HAM is palette mode",
+         8,
+         with_entries({{255, {5, 6, 7}}}),
+         {0xFF},
+         {{5, 6, 7}}},
+        {"zero planes draw entry 0",
+         0,
+         with_entries({{0, {4, 5, 6}}}),
+         {0, 0},
+         {{4, 5, 6}, {4, 5, 6}}},
+        {"9 planes, value below 256", 9, with_entries({{255, {5, 6, 7}}}), {255}, {{5, 6, 7}}},
+        {"9 planes, value 256 or more is black",
+         9,
+         with_entries({{0, {5, 6, 7}}}),
+         {256, 0},
+         {{0, 0, 0}, {5, 6, 7}}},
+        {"23 planes, top plane set is black",
+         23,
+         with_entries({{1, {5, 6, 7}}}),
+         {1u | (1u << 22), 1},
+         {{0, 0, 0}, {5, 6, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> values = c.values;
+        const int width = static_cast<int>(values.size());
+        const auto f = render(width, 1, c.planes, values, c.image);
+        EXPECT_EQ(row0(f, width), c.expected);
+    }
+}
+
+TEST(Render, TrueColourUsesPlanes0To23Only) {
+    const std::uint32_t value = 0x12 | (0x34 << 8) | (0x56 << 16);
+    for (int planes : {24, 25, 32}) {
+        SCOPED_TRACE(planes);
+        celflip::image_state image;
+        image.ham = true; // ignored in true colour
+        auto f = render(3, 2, planes, {value, 0xFFFFFFFFu, 0, 0, value, 0}, image);
+        EXPECT_EQ(f.at(0, 0), (std::array<int, 3>{0x12, 0x34, 0x56}));
+        EXPECT_EQ(f.at(1, 0), (std::array<int, 3>{255, 255, 255}));
+        EXPECT_EQ(f.at(1, 1), (std::array<int, 3>{0x12, 0x34, 0x56}));
+    }
+}
+
+TEST(Render, RowPaddingIsNeverWritten) {
+    celflip::image_state image = with_entries({{1, {10, 20, 30}}});
+    for (int width : {1, 5, 17, 31, 33}) {
+        SCOPED_TRACE(width);
+        const auto f = render(
+            width, 3, 1, std::vector<std::uint32_t>(static_cast<std::size_t>(width * 3), 1), image);
+        const auto stride = static_cast<std::size_t>(celflip::bmp_stride(width));
+        for (std::size_t row = 0; row < 3; ++row) {
+            for (std::size_t i = 0; i < stride; ++i) {
+                const bool pixel = i < 3 * static_cast<std::size_t>(width);
+                if (!pixel) {
+                    EXPECT_EQ(f.pixels[row * stride + i], 0xEE) << row << " " << i;
+                }
+            }
+            EXPECT_EQ(f.at(width - 1, static_cast<int>(row)), (std::array<int, 3>{10, 20, 30}));
+        }
+    }
+}
+
+TEST(Render, DegenerateGeometryWritesNothing) {
+    celflip::image_state image = with_entries({{0, {1, 2, 3}}});
+    byte_vec planar(64, 0xFF);
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 3}, {4, 0}}) {
+        byte_vec pixels(64, 0xEE);
+        celflip::cydraw(planar, pixels, w, h, 1, image);
+        EXPECT_EQ(pixels, byte_vec(64, 0xEE));
+    }
+    // A buffer shorter than the geometry needs is not drawn from.
+    byte_vec pixels(64, 0xEE);
+    celflip::cydraw(byte_vec(3, 0), pixels, 16, 2, 2, image);
+    EXPECT_EQ(pixels, byte_vec(64, 0xEE));
+}
+
+TEST(Render, LargePlaneCountsStayInsideTheBuffer) {
+    celflip::image_state image;
+    for (int planes : {24, 48, 64, 255}) {
+        const auto planar =
+            byte_vec(static_cast<std::size_t>(celflip::planar_size(9, 2, planes)), 0xFF);
+        byte_vec pixels(static_cast<std::size_t>(celflip::bmp_stride(9) * 2), 0);
+        celflip::cydraw(planar, pixels, 9, 2, planes, image);
+        EXPECT_EQ(pixels[0], 255);
+    }
+}
+
+} // namespace
