@@ -97,10 +97,14 @@ expectation after_cut(const byte_vec& f, const std::string& stem, std::size_t n)
         }
         if (n < c.data_end) {
             e.status = 1;
-            e.line = c.id == "FORM" ? "Input ended early: FORM type cut short"
-                                    : "Input ended early: " + c.id + " holds " +
-                                          std::to_string(n - c.data_begin) + " of " +
-                                          std::to_string(c.data_end - c.data_begin) + " bytes";
+            if (c.id == "FORM") {
+                e.line = "Input ended early: FORM type cut short";
+            } else {
+                e.line = "Input ended early: ";
+                e.line.append(c.id).append(" holds ").append(std::to_string(n - c.data_begin));
+                e.line.append(" of ").append(std::to_string(c.data_end - c.data_begin));
+                e.line.append(" bytes");
+            }
             if (completes_frame(c)) e.partial = frame_name(stem, frame);
             break;
         }
