@@ -115,7 +115,7 @@ TEST(Walk, HandlerReportLines) {
         // A short CAMG reads as zero; a long one is skipped by its size.
         {"CAMG of 2 bytes",
          fixture::chunk("CAMG", raw({0x08, 0x00})),
-         {"Loading CAMG", "--> Size  :  2"}},
+         {"Loading CAMG", "--> Size  :  2", "--> Bogus display mode ignored"}},
         {"CAMG of 7 bytes",
          fixture::chunk("CAMG", raw({0, 0, 0x08, 0, 1, 2, 3})),
          {"Loading CAMG", "--> Size  :  7", "--> Hold And Modify (HAM)"}},

@@ -9,6 +9,10 @@
 // of the data ends the body ("Exit due to size"). Bytes that would land past
 // the end of the destination are dropped but still counted, and a literal run
 // cut short by the end of the data copies what is there.
+//
+// With a mask plane (BMHD masking 1) every stored row holds one more plane row
+// after the colour planes; it is decoded so the stream stays in step, then
+// dropped, since a 24-bit picture has no use for it.
 #include "decode/body.h"
 
 #include <algorithm>
@@ -20,13 +24,52 @@ namespace {
 constexpr std::uint8_t byterun1_literal_max = 127;
 constexpr std::uint8_t byterun1_nop = 128;
 
-void decode_byterun1(bytes data, mutable_bytes dest, report& out) {
+// Where decoded bytes go: the destination, less the mask row of every stored
+// row when there is one, and nothing past its end.
+struct body_output {
+    mutable_bytes dest;
+    std::size_t kept;         // bytes of a stored row that are kept (all when no mask)
+    std::size_t dropped;      // bytes of the mask row that follow them
+    std::size_t stored = 0;   // bytes written into dest
+    std::size_t in_row = 0;   // position within the current stored row
+    std::int64_t decoded = 0; // bytes decoded, dropped ones included
+
+    // Puts n bytes copied from `src`, or n copies of `value` when src is null.
+    void put(const std::uint8_t* src, std::uint8_t value, std::size_t n) {
+        decoded += static_cast<std::int64_t>(n);
+        if (dropped == 0) { // the common case: one block
+            const std::size_t step = std::min(n, dest.size() - stored);
+            if (step == 0) return;
+            if (src)
+                std::memcpy(dest.data() + stored, src, step);
+            else
+                std::memset(dest.data() + stored, value, step);
+            stored += step;
+            return;
+        }
+        while (n > 0 && stored < dest.size()) {
+            std::size_t step;
+            if (in_row < kept) {
+                step = std::min({n, dest.size() - stored, kept - in_row});
+                if (src)
+                    std::memcpy(dest.data() + stored, src, step);
+                else
+                    std::memset(dest.data() + stored, value, step);
+                stored += step;
+            } else {
+                step = std::min(n, kept + dropped - in_row);
+            }
+            in_row = (in_row + step) % (kept + dropped);
+            if (src) src += step;
+            n -= step;
+        }
+    }
+};
+
+void decode_byterun1(bytes data, body_output& sink, report& out) {
     say(out, "Decompressing Body!");
     const std::size_t length = data.size();
-    const std::size_t capacity = dest.size();
     std::size_t r = 0;
-    std::int64_t w = 0;   // bytes decoded, also those past the destination
-    std::size_t w_in = 0; // bytes actually stored
     while (r < length) {
         const std::uint8_t n = data[r++];
         if (r >= length) {
@@ -36,35 +79,29 @@ void decode_byterun1(bytes data, mutable_bytes dest, report& out) {
         }
         if (n <= byterun1_literal_max) {
             const std::size_t run = std::min<std::size_t>(std::size_t{n} + 1, length - r);
-            const std::size_t stored = std::min(run, capacity - w_in);
-            if (stored > 0) std::memcpy(dest.data() + w_in, data.data() + r, stored);
-            w_in += stored;
-            w += static_cast<std::int64_t>(run);
+            sink.put(data.data() + r, 0, run);
             r += run;
         } else if (n != byterun1_nop) {
-            const std::size_t run = 257u - n;
-            const std::size_t stored = std::min(run, capacity - w_in);
-            if (stored > 0) std::memset(dest.data() + w_in, data[r], stored);
-            w_in += stored;
-            w += static_cast<std::int64_t>(run);
+            sink.put(nullptr, data[r], 257u - n);
             r += 1;
         }
     }
-    say(out, "Uncompressed bytes ", w);
+    say(out, "Uncompressed bytes ", sink.decoded);
 }
 
 } // namespace
 
-bool decode_body(bytes data, mutable_bytes dest, int compression, report& out) {
+bool decode_body(bytes data, mutable_bytes dest, int compression, report& out,
+                 const body_layout& layout) {
+    body_output sink{dest, layout.kept_row_bytes, layout.mask_row_bytes};
+    if (sink.kept == 0) sink.dropped = 0; // nothing would ever be kept
     switch (compression) {
-    case compression_none: {
+    case compression_none:
         say(out, "Body not compressed!");
-        const std::size_t n = std::min(data.size(), dest.size());
-        if (n > 0) std::memcpy(dest.data(), data.data(), n);
+        sink.put(data.data(), 0, data.size());
         return true;
-    }
     case compression_byterun1:
-        decode_byterun1(data, dest, out);
+        decode_byterun1(data, sink, out);
         return true;
     default:
         say(out, "Unknown compression method!");

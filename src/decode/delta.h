@@ -16,7 +16,12 @@ struct planar_geometry {
 
 // ANHD operation numbers.
 inline constexpr int delta_method_body = 0;
+inline constexpr int delta_method_short = 3;
 inline constexpr int delta_method_byte_vertical = 5;
+inline constexpr int delta_method_vertical_lists = 7;
+inline constexpr int delta_method_vertical_inline = 8;
+inline constexpr int delta_method_sculpt = 74; // 'J'
+inline constexpr int delta_method_l = 108;     // 'l'
 
 // ANHD bits.
 inline constexpr std::uint32_t anhd_bit_long_data = 0x1;
@@ -30,5 +35,23 @@ bool decode_delta(bytes data, int method, std::uint32_t bits, mutable_bytes plan
 // Method 5: byte vertical delta.
 void decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
                                 const planar_geometry& geometry);
+
+// Method 3: short delta, 16-bit words along each plane.
+void decode_delta_short(bytes data, mutable_bytes planar, const planar_geometry& geometry);
+
+// Method 7: word (or, with long_data, long) vertical delta, ops and data in
+// separate lists.
+void decode_delta_vertical_lists(bytes data, bool long_data, mutable_bytes planar,
+                                 const planar_geometry& geometry);
+
+// Method 8: word (or, with long_data, long) vertical delta, data inline.
+void decode_delta_vertical_inline(bytes data, bool long_data, mutable_bytes planar,
+                                  const planar_geometry& geometry);
+
+// Method J: Sculpt-Animate blocks.
+void decode_delta_sculpt(bytes data, mutable_bytes planar, const planar_geometry& geometry);
+
+// Method l: word lists down the columns.
+void decode_delta_method_l(bytes data, mutable_bytes planar, const planar_geometry& geometry);
 
 } // namespace celflip

@@ -1,9 +1,9 @@
 // BMHD, the bitmap header: width and height (16-bit), x and y, plane count,
 // masking, compression, pad, transparent colour, aspect and page size; 20
 // bytes. It sets the geometry; the frame buffers are made afresh, zero-filled,
-// when the next BODY or DLTA needs them, so that a run of BMHDs costs no more
-// than its bytes. A picture whose buffers would not fit in 2^31 - 1 bytes is
-// refused, and so is every frame after it until a usable BMHD comes.
+// when the first BODY or DLTA after it needs them. A
+// picture whose buffers would not fit in 2^31 - 1 bytes is refused, and so
+// is every frame after it until a usable BMHD comes.
 #include "iff/handlers.h"
 
 namespace celflip {
@@ -38,7 +38,6 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.back.clear();
     state.frame.data.clear();
     state.geometry_ok = false;
-    state.buffers_due = false;
     if (state.planar_size > state.max_buffer_bytes || pixel_bytes > state.max_buffer_bytes) {
         say(out, "Unsupported picture size: a buffer would exceed", state.max_buffer_bytes,
             "bytes");
@@ -46,18 +45,18 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
         return;
     }
     state.geometry_ok = true;
-    state.buffers_due = true;
+    state.buffers_ready = false;
 }
 
-void make_frame_buffers(driver_state& state) {
-    if (!state.buffers_due) return;
+void ensure_buffers(driver_state& state) {
+    if (state.buffers_ready) return;
     const auto planar_bytes = static_cast<std::size_t>(state.planar_size);
     const auto pixel_bytes =
-        static_cast<std::size_t>(bmp_stride(state.image.width) * std::int64_t{state.image.height});
+        static_cast<std::size_t>(bmp_stride(state.image.width) * state.image.height);
     state.front.assign(planar_bytes, 0);
-    state.back.assign(planar_bytes, 0);
+    if (state.anim) state.back.assign(planar_bytes, 0); // only animations draw from it
     state.frame.data.assign(bmp_header_bytes + pixel_bytes, 0);
-    state.buffers_due = false;
+    state.buffers_ready = true;
 }
 
 } // namespace celflip

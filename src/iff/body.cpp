@@ -1,7 +1,7 @@
-// BODY: the picture's bitmap. It is decoded into the front buffer and, when
-// that worked, copied into the back buffer, so that both hold the picture the
-// first deltas of an animation are made against. A BODY always completes its
-// frame.
+// BODY: the picture's bitmap. It is decoded into the front buffer and, in an
+// animation and when that worked, copied into the back buffer, so that both
+// hold the picture the first deltas are made against. A BODY always completes its
+// frame. The mask plane of a masking-1 picture is dropped while decoding.
 #include <algorithm>
 
 #include "decode/body.h"
@@ -23,9 +23,14 @@ frame_outcome handle_body(driver_state& state, const chunk& c, report& out) {
         report_no_bitmap_header(state, c, out);
         return frame_outcome::no_image;
     }
-    make_frame_buffers(state);
-    if (decode_body(c.data, state.front, state.compression, out)) {
-        std::copy(state.front.begin(), state.front.end(), state.back.begin());
+    ensure_buffers(state);
+    body_layout layout;
+    if (state.masking == masking_has_mask) {
+        const auto rb = static_cast<std::size_t>(row_bytes(state.image.width));
+        layout = {rb * static_cast<std::size_t>(state.image.planes), rb};
+    }
+    if (decode_body(c.data, state.front, state.compression, out, layout)) {
+        if (state.anim) std::copy(state.front.begin(), state.front.end(), state.back.begin());
     } else {
         state.failed = true;
     }

@@ -31,6 +31,11 @@ inline std::int32_t as_signed32(std::uint32_t v) {
                            : static_cast<std::int32_t>(v - 0x80000000u) - 0x7FFFFFFF - 1;
 }
 
+// Two's-complement reading of a 16-bit field.
+inline std::int32_t as_signed16(std::uint16_t v) {
+    return v < 0x8000u ? std::int32_t{v} : std::int32_t{v} - 0x10000;
+}
+
 // True when the n bytes from `at` on all lie inside the data.
 inline bool has_bytes(bytes data, std::size_t at, std::size_t n) {
     return at <= data.size() && n <= data.size() - at;

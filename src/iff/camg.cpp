@@ -2,13 +2,17 @@
 // Extra-Half-Brite (entries 32 to 63 are the halves of entries 0 to 31),
 // bit 0x800 for Hold-And-Modify. Neither flag is cleared by a later CAMG.
 // When the colour map came first, the half-bright entries are made here from
-// the palette as it stands.
+// the palette as it stands. A value with bits in its upper half but without
+// the extended-mode bit 0x1000 is junk (some paint programs stored garbage
+// there in their brushes): it is ignored, as if the file had no CAMG.
 #include "iff/handlers.h"
 #include "render/cydraw.h"
 
 namespace celflip {
 namespace {
 constexpr std::size_t half_brite_base = 32;
+constexpr std::uint32_t camg_extended_mode = 0x1000;
+constexpr std::uint32_t camg_upper_half = 0xFFFF0000;
 } // namespace
 
 void handle_camg(driver_state& state, const chunk& c, report& out) {
@@ -16,6 +20,10 @@ void handle_camg(driver_state& state, const chunk& c, report& out) {
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
     const std::uint32_t mode = be32_at(c.data, 0);
+    if ((mode & camg_upper_half) != 0 && (mode & camg_extended_mode) == 0) {
+        say(out, "--> Bogus display mode ignored");
+        return;
+    }
     if (mode & camg_extra_half_brite) {
         say(out, "--> Extra Half Bright (EHB)");
         state.ehb = true;

@@ -17,6 +17,25 @@ inline constexpr fourcc id_body{{'B', 'O', 'D', 'Y'}};
 inline constexpr fourcc type_anim{{'A', 'N', 'I', 'M'}};
 inline constexpr fourcc type_ilbm{{'I', 'L', 'B', 'M'}};
 
+// Forms and chunks of the ILBM variants (decode/line_palettes.h, rgbn.h,
+// deep.h, acbm.h, pbm.h).
+inline constexpr fourcc id_sham{{'S', 'H', 'A', 'M'}};
+inline constexpr fourcc id_ctbl{{'C', 'T', 'B', 'L'}};
+inline constexpr fourcc id_pchg{{'P', 'C', 'H', 'G'}};
+inline constexpr fourcc id_abit{{'A', 'B', 'I', 'T'}};
+inline constexpr fourcc id_dgbl{{'D', 'G', 'B', 'L'}};
+inline constexpr fourcc id_dpel{{'D', 'P', 'E', 'L'}};
+inline constexpr fourcc id_dloc{{'D', 'L', 'O', 'C'}};
+inline constexpr fourcc id_dbod{{'D', 'B', 'O', 'D'}};
+inline constexpr fourcc id_dchg{{'D', 'C', 'H', 'G'}};
+inline constexpr fourcc id_tvdc{{'T', 'V', 'D', 'C'}};
+
+inline constexpr fourcc type_pbm{{'P', 'B', 'M', ' '}};
+inline constexpr fourcc type_acbm{{'A', 'C', 'B', 'M'}};
+inline constexpr fourcc type_rgbn{{'R', 'G', 'B', 'N'}};
+inline constexpr fourcc type_rgb8{{'R', 'G', 'B', '8'}};
+inline constexpr fourcc type_deep{{'D', 'E', 'E', 'P'}};
+
 inline bool same_id(const fourcc& a, const fourcc& b) {
     return std::memcmp(a.c, b.c, 4) == 0;
 }

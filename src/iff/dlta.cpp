@@ -24,7 +24,7 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
         report_no_bitmap_header(state, c, out);
         return frame_outcome::no_image;
     }
-    make_frame_buffers(state);
+    ensure_buffers(state);
     if (state.interleave > two_frames_back) {
         say(out, "Unsupported delta interleave", state.interleave);
         state.failed = true;

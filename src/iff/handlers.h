@@ -11,9 +11,10 @@ void handle_anhd(driver_state& state, const chunk& c, report& out);
 frame_outcome handle_body(driver_state& state, const chunk& c, report& out);
 frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out);
 
+// Makes the zero-filled frame buffers of the latest accepted BMHD, once.
+void ensure_buffers(driver_state& state);
+
 // A BODY or DLTA met with no usable bitmap header: reported, no file written.
 void report_no_bitmap_header(driver_state& state, const chunk& c, report& out);
-// Makes the zero-filled buffers of the latest accepted BMHD, unless they exist.
-void make_frame_buffers(driver_state& state);
 
 } // namespace celflip

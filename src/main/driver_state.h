@@ -33,8 +33,8 @@ struct driver_state {
     int interleave = 0;
 
     image_state image;
-    bool geometry_ok = false; // a BMHD has been accepted
-    bool buffers_due = false; // ... and its buffers are made at the next BODY or DLTA
+    bool geometry_ok = false;   // a BMHD has been accepted
+    bool buffers_ready = false; // the buffers of that BMHD exist (see ensure_buffers)
     std::vector<std::uint8_t> front, back;
     frame_file frame; // header room + pixel_buffer
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Prints the benchmark tables from the files bench/run.sh leaves in its folder."""
+import datetime
+import json
+import os
+import sys
+
+work, commit = sys.argv[1], sys.argv[2]
+MIB = 1024 * 1024
+
+
+def mark(ok):
+    return "yes" if ok else "**no**"
+
+
+print(f"Date: {datetime.date.today()}, commit {commit}, load average at the end "
+      f"{os.getloadavg()[0]:.2f}, {os.cpu_count()} cores\n")
+print("| input | celflip ms | floor ms | ffmpeg ms | ffmpeg bgr24 ms | celflip/floor (≤1.3) "
+      "| ffmpeg bgr24/celflip (≥3) | ffmpeg/celflip | peak MiB celflip / floor / ffmpeg / bgr24 "
+      "| memory limit MiB |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|---|---:|")
+with open(os.path.join(work, "memory.tsv")) as rows:
+    for line in rows:
+        name, stem, in_bytes, planar, frame, m_conv, m_floor, m_ff, m_ff24 = line.rstrip(
+            "\n").split("\t")
+        with open(os.path.join(work, stem + ".json")) as f:
+            med = {r["command"]: r["median"] * 1000 for r in json.load(f)["results"]}
+        conv, floor, ff, ff24 = med["celflip"], med["floor"], med["ffmpeg"], med["ffmpeg bgr24"]
+        kib = [int(m) for m in (m_conv, m_floor, m_ff, m_ff24)]
+        limit = kib[1] * 1024 + int(in_bytes) + 2 * int(planar) + int(frame) + MIB
+        print(f"| {name} | {conv:.1f} | {floor:.1f} | {ff:.1f} | {ff24:.1f} "
+              f"| {conv / floor:.2f} {mark(conv <= 1.3 * floor)} "
+              f"| {ff24 / conv:.1f} {mark(ff24 >= 3 * conv)} | {ff / conv:.1f} "
+              f"| {' / '.join(f'{k / 1024:.1f}' for k in kib)} "
+              f"| {limit / MIB:.1f} {mark(kib[0] * 1024 <= limit)} |")
+
+with open(os.path.join(work, "micro.json")) as f:
+    micro = json.load(f)["benchmarks"]
+print("\n| micro-benchmark | time per run | rate | target |")
+print("|---|---:|---|---|")
+for b in micro:
+    name = b["name"] + (f" ({b['label']})" if b.get("label") else "")
+    t = f"{b['real_time']:.2f} {b['time_unit']}"
+    if "output_bytes_per_second" in b:
+        out = b["output_bytes_per_second"] / 1e9
+        rate = f"{b['input_bytes_per_second'] / 1e6:.0f} MB/s in, {out:.2f} GB/s out"
+        target = f"≥ 1 GB/s out: {mark(out >= 1)}"
+    elif "input_bytes_per_second" in b:
+        rate = (f"{b['input_bytes_per_second'] / 1e6:.0f} MB/s in, "
+                f"{b['pixels_per_second'] / 1e6:.0f} Mpixel/s")
+        target = ""
+    else:
+        mpix = b["pixels_per_second"] / 1e6
+        rate = f"{mpix:.0f} Mpixel/s"
+        label = b.get("label", "")
+        need = 300 if label == "palette" else 200 if label == "HAM8" else None
+        target = f"≥ {need} Mpixel/s: {mark(mpix >= need)}" if need else ""
+    print(f"| {name} | {t} | {rate} | {target} |")

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Benchmarks, one command: bench/run.sh
+# Builds the release preset with the benchmark tools, makes the inputs, times
+# the converter against the file-writing floor and ffmpeg with hyperfine,
+# measures peak memory with /usr/bin/time -v, runs the micro-benchmarks and
+# prints the tables (also kept in build-release/bench-run/results.md).
+# CELFLIP_BENCH_RUNS sets the timed runs per command (default 10).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine ffmpeg time python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake --preset release -DCELFLIP_BENCH=ON >/dev/null
+cmake --build --preset release --target celflip celflip_bench_inputs celflip_floor celflip_micro >/dev/null
+
+bin=$PWD/build-release
+work=$bin/bench-run
+out=$work/out
+runs=${CELFLIP_BENCH_RUNS:-10}
+rm -rf "$work"
+mkdir -p "$work/inputs" "$out"
+"$bin/bench/celflip_bench_inputs" "$work/inputs"
+
+# Peak resident memory (KiB) of one run of a command, after clearing the outputs.
+peak_kib() {
+  rm -f "$out"/*.bmp
+  /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt" </dev/null
+  sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt"
+}
+
+: >"$work/memory.tsv"
+while IFS=$'\t' read -r name file frames frame_bytes planar_bytes; do
+  stem=${file%%.*}
+  cp "$work/inputs/$file" "$out/$file"
+  echo "== $name" >&2
+  conv=("$bin/celflip" "$out/$file")
+  floor=("$bin/bench/celflip_floor" "$out/floor_$stem" "$frames" "$frame_bytes")
+  ff=(ffmpeg -v error -i "$out/$file" -fps_mode passthrough -f image2 "$out/ff_$stem%d.bmp")
+  ff24=(ffmpeg -v error -i "$out/$file" -fps_mode passthrough -pix_fmt bgr24 -f image2
+        "$out/ff24_$stem%d.bmp")
+  hyperfine --style basic --warmup 2 --runs "$runs" --prepare "rm -f $out/*.bmp" \
+    --export-json "$work/$stem.json" \
+    -n celflip "${conv[*]}" -n floor "${floor[*]}" -n ffmpeg "${ff[*]}" \
+    -n "ffmpeg bgr24" "${ff24[*]}" >&2
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$stem" "$(stat -c %s "$out/$file")" \
+    "$planar_bytes" "$frame_bytes" "$(peak_kib "${conv[@]}")" "$(peak_kib "${floor[@]}")" \
+    "$(peak_kib "${ff[@]}")" "$(peak_kib "${ff24[@]}")" >>"$work/memory.tsv"
+  rm -f "$out"/*.bmp "$out/$file"
+done <"$work/inputs/manifest.tsv"
+
+echo "== micro-benchmarks" >&2
+"$bin/bench/celflip_micro" --benchmark_format=json --benchmark_out="$work/micro.json" \
+  --benchmark_out_format=json >/dev/null
+
+python3 bench/report.py "$work" "$(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo +)" |
+  tee "$work/results.md"

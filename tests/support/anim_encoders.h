@@ -1,0 +1,37 @@
+#pragma once
+// Encoders for the ANIM delta methods 3, 7, 8, J and l, for building test
+// fixtures in code. Each returns the DLTA data that turns `before` into
+// `after`, two interleaved planar buffers of the same geometry (see
+// iff_writer.h). For a delta that applies to the picture n frames back, pass
+// that picture as `before`. Every byte of the buffer is written at most once,
+// so decoding any prefix of the data leaves each byte at its old or its new
+// value. Geometries beyond a method's reach (16-bit offsets of J and l, 8-bit
+// op counts of method 7 on very tall pictures) throw std::length_error.
+#include <span>
+
+#include "support/iff_writer.h"
+
+namespace fixture {
+
+using planar_view = std::span<const std::uint8_t>;
+
+// Method 3: single words and runs of words along each plane.
+byte_vec delta3(planar_view before, planar_view after, int width, int height, int planes);
+
+// Method 7: op lists and data lists, word or long columns.
+byte_vec delta7(planar_view before, planar_view after, int width, int height, int planes,
+                bool long_data);
+
+// Method 8: ops with their data inline, word or long columns.
+byte_vec delta8(planar_view before, planar_view after, int width, int height, int planes,
+                bool long_data);
+
+// Method J: walls (type 1) for blocks one byte wide, piles (type 2) for wider
+// ones; XOR blocks when use_xor is set.
+byte_vec delta_j(planar_view before, planar_view after, int width, int height, int planes,
+                 bool use_xor);
+
+// Method l: fills and word runs down the word columns.
+byte_vec delta_l(planar_view before, planar_view after, int width, int height, int planes);
+
+} // namespace fixture
