@@ -3,7 +3,8 @@
 // shared by the harnesses and the seed generator so that the generated seeds
 // decode as the frames they were made from.
 //
-// fuzz_body:  [compression u8] [destination size be24] [BODY data...]
+// fuzz_body:  [compression u8] [destination size be24] [kept row bytes be16]
+//             [mask row bytes be16] [BODY data...]  (row bytes 0: no mask rows)
 // fuzz_delta: [width be16] [height be16] [planes u8] [method u8] [bits be32]
 //             [DLTA data...]
 #include <cstddef>
@@ -11,7 +12,7 @@
 
 namespace fuzzing {
 
-inline constexpr std::size_t body_prefix_bytes = 4;
+inline constexpr std::size_t body_prefix_bytes = 8;
 inline constexpr std::size_t delta_prefix_bytes = 10;
 
 // Largest buffer a decoder harness allocates; larger requests are skipped.
@@ -20,6 +21,7 @@ inline constexpr std::int64_t max_harness_buffer = std::int64_t{4} << 20;
 struct body_params {
     int compression;
     std::size_t dest_size;
+    std::size_t kept_row_bytes, mask_row_bytes;
 };
 
 struct delta_params {
@@ -35,7 +37,7 @@ inline std::uint32_t be_at(const std::uint8_t* p, int n) {
 }
 
 inline body_params read_body_params(const std::uint8_t* p) {
-    return {p[0], be_at(p + 1, 3)};
+    return {p[0], be_at(p + 1, 3), be_at(p + 4, 2), be_at(p + 6, 2)};
 }
 
 inline delta_params read_delta_params(const std::uint8_t* p) {
