@@ -5,7 +5,8 @@
 # CELFLIP names the program (default build-release/celflip); TIMEOUT the
 # seconds one run may take (default 60). Frame files may not grow past 64 MiB
 # (a damaged header can ask for pictures of up to 2 GiB per frame): such a
-# write fails and is reported like any other, without a signal.
+# write fails and is reported like any other, without a signal. Files that
+# crash or hang are kept in build-damaged/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,11 +47,11 @@ for f in "$work/in"/*.iff; do
   if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
     hangs=$((hangs + 1))
     echo "HANG  ${f##*/}"
-    cp "$f" "./damaged-hang-${f##*/}"
+    mkdir -p build-damaged && cp "$f" "build-damaged/hang-${f##*/}"
   elif [ $rc -gt 2 ]; then
     crashes=$((crashes + 1))
     echo "CRASH ${f##*/} (status $rc)"
-    cp "$f" "./damaged-crash-${f##*/}"
+    mkdir -p build-damaged && cp "$f" "build-damaged/crash-${f##*/}"
   fi
 done
 
