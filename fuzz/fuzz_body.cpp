@@ -44,7 +44,6 @@ void reference_byterun1(celflip::bytes data, reference_output& put) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < fuzzing::body_prefix_bytes) return 0;
     const fuzzing::body_params p = fuzzing::read_body_params(data);
-    if (static_cast<std::int64_t>(p.dest_size) > fuzzing::max_harness_buffer) return 0;
     const celflip::bytes body{data + fuzzing::body_prefix_bytes, size - fuzzing::body_prefix_bytes};
 
     // A fill byte that the streams rarely produce shows which bytes were left alone.

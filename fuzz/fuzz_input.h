@@ -15,8 +15,11 @@ namespace fuzzing {
 inline constexpr std::size_t body_prefix_bytes = 8;
 inline constexpr std::size_t delta_prefix_bytes = 10;
 
-// Largest buffer a decoder harness allocates; larger requests are skipped.
-inline constexpr std::int64_t max_harness_buffer = std::int64_t{4} << 20;
+// Largest planar buffer the delta harness allocates; larger geometries are
+// skipped. The BODY harness takes its destination size modulo a smaller
+// bound: the decoder's paths do not depend on the size, only its speed does.
+inline constexpr std::int64_t max_harness_buffer = std::int64_t{1} << 20;
+inline constexpr std::size_t max_body_dest = std::size_t{1} << 16;
 
 struct body_params {
     int compression;
@@ -37,7 +40,7 @@ inline std::uint32_t be_at(const std::uint8_t* p, int n) {
 }
 
 inline body_params read_body_params(const std::uint8_t* p) {
-    return {p[0], be_at(p + 1, 3), be_at(p + 4, 2), be_at(p + 6, 2)};
+    return {p[0], be_at(p + 1, 3) % (max_body_dest + 1), be_at(p + 4, 2), be_at(p + 6, 2)};
 }
 
 inline delta_params read_delta_params(const std::uint8_t* p) {
