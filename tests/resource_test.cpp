@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "main/convert.h"
 #include "main/image_state.h"
 #include "support/iff_writer.h"
 
@@ -136,6 +137,42 @@ TEST(Resources, HostileFilesEndAndStayWithinTheirMemory) {
                                      2 * c.picture_bytes + (std::int64_t{16} << 20);
         EXPECT_LE(r.peak_bytes, allowed);
     }
+}
+
+// An input that never ends (a device or a pipe) is refused after the longest
+// FORM's worth of bytes; here with a small limit. A file longer than the
+// limit is refused before it is read.
+TEST(Resources, InputLongerThanTheLimitIsRefused) {
+    const fs::path dir = fs::temp_directory_path() / ("celflip-long-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const byte_vec picture = fixture::form(
+        "ILBM", {fixture::bmhd(16, 4, 1), fixture::body(fixture::byterun1(byte_vec(8, 0)))});
+    std::ofstream(dir / "pic.iff", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.data()),
+               static_cast<std::streamsize>(picture.size()));
+    const auto size = static_cast<std::int64_t>(picture.size());
+    struct limit_case {
+        std::string path;
+        std::int64_t limit;
+        int status;
+        std::string line;
+    };
+    const std::vector<limit_case> cases{
+        {"/dev/zero", 1 << 20, 1, "Unsupported input: longer than 1048576 bytes\n"},
+        {dir / "pic.iff", size - 1, 1,
+         "Unsupported input: longer than " + std::to_string(size - 1) + " bytes\n"},
+        {dir / "pic.iff", size, 0, "Finished IFF conversion!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+        celflip::convert_options options;
+        options.max_input_bytes = c.limit;
+        options.sink = {[](void*, std::string_view, celflip::bytes) { return true; }, nullptr};
+        celflip::report out;
+        EXPECT_EQ(celflip::convert_file(c.path, options, out), c.status);
+        EXPECT_NE(out.text.find(c.line), std::string::npos) << out.text;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace
