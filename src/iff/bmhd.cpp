@@ -38,6 +38,8 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.back.clear();
     state.frame.data.clear();
     state.geometry_ok = false;
+    state.lines = {};
+    state.lines_rank = 0;
     if (state.planar_size > state.max_buffer_bytes || pixel_bytes > state.max_buffer_bytes) {
         say(out, "Unsupported picture size: a buffer would exceed", state.max_buffer_bytes,
             "bytes");

@@ -24,6 +24,7 @@ void handle_camg(driver_state& state, const chunk& c, report& out) {
         say(out, "--> Bogus display mode ignored");
         return;
     }
+    state.camg_mode = mode;
     if (mode & camg_extra_half_brite) {
         say(out, "--> Extra Half Bright (EHB)");
         state.ehb = true;

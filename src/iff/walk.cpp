@@ -28,6 +28,8 @@ void handle_form(driver_state& state, const chunk& c, report& out) {
     say(out, "--> Size  : ", c.size);
     if (c.data.size() < form_type_bytes) {
         say(out, "Input ended early: FORM type cut short");
+    } else {
+        for (int i = 0; i < 4; ++i) state.form_type.c[i] = static_cast<char>(c.data[i]);
     }
     say(out, state.form_position, " / ", state.form_size);
 }
@@ -38,21 +40,42 @@ void handle_unknown(const chunk& c, report& out) {
     report_cut_short(c, out);
 }
 
+// Handlers that only record what their chunk says, and those that can
+// complete a frame.
+using header_handler = void (*)(driver_state&, const chunk&, report&);
+using frame_handler = frame_outcome (*)(driver_state&, const chunk&, report&);
+
+struct header_entry {
+    fourcc id;
+    header_handler handle;
+};
+struct frame_entry {
+    fourcc id;
+    frame_handler handle;
+};
+
+constexpr header_entry header_handlers[] = {
+    {id_anhd, handle_anhd},         {id_bmhd, handle_bmhd},         {id_camg, handle_camg},
+    {id_cmap, handle_cmap},         {id_sham, handle_line_palette}, {id_ctbl, handle_line_palette},
+    {id_pchg, handle_line_palette}, {id_dgbl, handle_deep_header},  {id_dpel, handle_deep_header},
+    {id_dloc, handle_deep_header},  {id_tvdc, handle_deep_header},  {id_dchg, handle_deep_header},
+};
+constexpr frame_entry frame_handlers[] = {
+    {id_body, handle_body},
+    {id_dlta, handle_dlta},
+    {id_abit, handle_abit},
+    {id_dbod, handle_dbod},
+};
+
 frame_outcome dispatch(driver_state& state, const chunk& c, report& out) {
-    if (same_id(c.id, id_anhd))
-        handle_anhd(state, c, out);
-    else if (same_id(c.id, id_bmhd))
-        handle_bmhd(state, c, out);
-    else if (same_id(c.id, id_body))
-        return handle_body(state, c, out);
-    else if (same_id(c.id, id_camg))
-        handle_camg(state, c, out);
-    else if (same_id(c.id, id_cmap))
-        handle_cmap(state, c, out);
-    else if (same_id(c.id, id_dlta))
-        return handle_dlta(state, c, out);
-    else
-        handle_unknown(c, out);
+    for (const auto& e : frame_handlers)
+        if (same_id(c.id, e.id)) return e.handle(state, c, out);
+    for (const auto& e : header_handlers)
+        if (same_id(c.id, e.id)) {
+            e.handle(state, c, out);
+            return frame_outcome::none;
+        }
+    handle_unknown(c, out);
     return frame_outcome::none;
 }
 

@@ -19,6 +19,7 @@ struct chunk {
 enum class frame_outcome {
     none,     // no frame completed in this turn
     draw,     // the planar buffer of this frame's parity holds the frame
+    drawn,    // the pixel buffer already holds the frame (chunky and true-colour forms)
     no_image, // the frame ended without a picture (reported); nothing to write
 };
 

@@ -10,13 +10,26 @@
 #include <vector>
 
 #include "iff/chunk_ids.h"
+#include "iff/handlers.h"
 #include "iff/walk.h"
 #include "render/cydraw.h"
+#include "render/deep_planes.h"
 
 namespace celflip {
 namespace {
 
 constexpr std::size_t outer_header_bytes = 12;
+constexpr std::int32_t half_brite_planes = 6;
+
+// The picture forms beyond ILBM that are drawn, as the report names them.
+const char* variant_description(const fourcc& type) {
+    if (same_id(type, type_pbm)) return "(PBM, one byte a pixel)";
+    if (same_id(type, type_acbm)) return "(ACBM, planes stored whole)";
+    if (same_id(type, type_rgbn)) return "(RGBN, 12-bit run-length pixels)";
+    if (same_id(type, type_rgb8)) return "(RGB8, 24-bit run-length pixels)";
+    if (same_id(type, type_deep)) return "(DEEP, chunky true colour)";
+    return nullptr;
+}
 
 enum class read_result { ok, failed, too_long };
 
@@ -48,11 +61,25 @@ read_result read_file(const std::string& path, std::int64_t limit,
     return result;
 }
 
-void draw_and_save(driver_state& state, std::string_view path, const convert_options& options,
-                   report& out) {
+// Draws the planar buffer of this frame into the pixel buffer.
+void draw(driver_state& state, report& out) {
     const image_state& image = state.image;
+    if (image.planes >= true_colour_wide_planes && image.planes <= true_colour_max_planes) {
+        report_status(state,
+                      render_true_colour(state.planar_for_parity(), image.width, image.height,
+                                         image.planes, state.frame.pixels()),
+                      out);
+        return;
+    }
+    render_extras extras;
+    if (state.lines_rank > 0 && state.lines.height == image.height) extras.lines = &state.lines;
+    extras.half_brite = state.ehb && !image.ham && image.planes == half_brite_planes;
     cydraw(state.planar_for_parity(), state.frame.pixels(), image.width, image.height, image.planes,
-           image);
+           image, extras);
+}
+
+void save(driver_state& state, std::string_view path, const convert_options& options, report& out) {
+    const image_state& image = state.image;
     if (!save_bmp(state.bmp, image.width, image.height, state.frame,
                   output_name(path, state.frame_number), options.sink, out))
         state.failed = true;
@@ -86,7 +113,10 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         state.anim = true;
     } else if (same_id(type, type_ilbm)) {
         say(out, "Image");
+    } else if (const char* kind = variant_description(type)) {
+        say(out, "Image", kind);
     }
+    state.form_type = type;
     if (header.size() < outer_header_bytes) {
         say(out, "Input ended early: file header cut short");
         state.failed = true;
@@ -96,7 +126,9 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
     for (;;) {
         const walk_result turn = walk_chunks(state, out);
         if (turn.frame != frame_outcome::none) ++frames;
-        if (turn.frame == frame_outcome::draw) draw_and_save(state, path, options, out);
+        if (turn.frame == frame_outcome::draw) draw(state, out);
+        if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn)
+            save(state, path, options, out);
         if (turn.stop || turn.frame == frame_outcome::none) break;
         if (!(state.form_position < state.form_size && state.anim)) break;
         ++state.frame_number;

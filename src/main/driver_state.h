@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bmp/save_bmp.h"
+#include "decode/deep.h"
+#include "decode/line_palettes.h"
 #include "iff/bytes.h"
 #include "main/image_state.h"
 
@@ -31,6 +33,18 @@ struct driver_state {
     int delta_method = 5;
     std::uint32_t delta_bits = 0;
     int interleave = 0;
+
+    // Type of the FORM whose chunks are being read (the outer one, or the
+    // latest nested one).
+    fourcc form_type{};
+    std::uint32_t camg_mode = 0; // latest CAMG that was trusted
+
+    // Per-line palette of the picture (SHAM, CTBL or PCHG), if it has one.
+    line_palettes lines;
+    int lines_rank = 0; // 0: none; a PCHG outranks a CTBL, which outranks a SHAM
+
+    deep_state deep;                   // DEEP pictures
+    std::vector<std::uint8_t> indexes; // PBM pictures: one palette index a pixel
 
     image_state image;
     bool geometry_ok = false;   // a BMHD has been accepted

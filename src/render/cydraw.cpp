@@ -6,7 +6,8 @@
 //   anything else        palette entry of the value (black for values over 255)
 // In HAM the top two bits choose: 00 palette entry, 01 modify blue, 10 modify
 // red, 11 modify green; the other components are held from the pixel to the
-// left, and every row starts from black.
+// left, and every row starts from black. A per-line palette (SHAM, CTBL, PCHG)
+// changes palette entries before the row it belongs to is drawn.
 //
 // The work goes by byte column: the byte of each plane is spread over the
 // eight pixels of the column at once through a table, one byte lane per pixel.
@@ -71,7 +72,7 @@ void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g
     for (std::int64_t y = 0; y < g.height; ++y) {
         const std::uint8_t* row = planar.data() + y * g.planes * g.row_bytes;
         std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
-        emit.start_row();
+        emit.start_row(y);
         for (std::int64_t c = 0; c < columns; ++c) {
             const int count = static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
             // With no planes the buffer is empty and no plane byte is read.
@@ -80,11 +81,36 @@ void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g
     }
 }
 
+// The colours a row is drawn with: the palette, changed row by row when the
+// picture has a per-line palette.
+struct row_colours {
+    const line_palettes* lines;
+    bool half_brite;
+    palette_table regs;
+    std::array<std::uint32_t, 256> packed;
+
+    row_colours(const image_state& image, const render_extras& extras)
+        : lines(extras.lines), half_brite(extras.half_brite), regs(image.palette) {
+        pack();
+    }
+    void pack() {
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            packed[i] = pack_bgr(clamp_component(regs[i].r), clamp_component(regs[i].g),
+                                 clamp_component(regs[i].b));
+    }
+    void start_row(std::int64_t y) {
+        if (!lines) return;
+        apply_line_changes(*lines, static_cast<std::int32_t>(y), regs);
+        if (half_brite) refresh_half_brite(regs);
+        pack();
+    }
+};
+
 struct palette_emit {
-    const std::array<std::uint32_t, 256>& colours;
+    row_colours& colours;
     std::int64_t row_bytes;
     int planes;
-    void start_row() {}
+    void start_row(std::int64_t y) { colours.start_row(y); }
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
         const int low = planes < 8 ? planes : 8;
         const std::uint64_t values = gather(src, row_bytes, 0, low);
@@ -92,18 +118,21 @@ struct palette_emit {
         for (int p = 8; p < planes; ++p) high |= spread[src[p * row_bytes]];
         for (int k = 0; k < count; ++k) {
             const bool too_big = ((high >> (8 * k)) & 0xFF) != 0;
-            const std::uint32_t bgr = too_big ? 0 : colours[(values >> (8 * k)) & 0xFF];
+            const std::uint32_t bgr = too_big ? 0 : colours.packed[(values >> (8 * k)) & 0xFF];
             put_pixel(dst + 3 * k, bgr, last_column && k == count - 1);
         }
     }
 };
 
 struct ham_emit {
-    const palette_table& palette;
+    row_colours& colours;
     std::int64_t row_bytes;
     int planes; // 6 or 8
     std::uint32_t r = 0, g = 0, b = 0;
-    void start_row() { r = g = b = 0; }
+    void start_row(std::int64_t y) {
+        colours.start_row(y);
+        r = g = b = 0;
+    }
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) {
         const std::uint64_t values = gather(src, row_bytes, 0, planes);
         const int data_bits = planes - 2;
@@ -114,7 +143,7 @@ struct ham_emit {
             const std::uint32_t s = planes == ham6_planes ? d * 17 : d * 4;
             switch (v >> data_bits) {
             case 0: {
-                const rgb& e = palette[d];
+                const rgb& e = colours.regs[d];
                 r = clamp_component(e.r), g = clamp_component(e.g), b = clamp_component(e.b);
                 break;
             }
@@ -135,7 +164,7 @@ struct ham_emit {
 
 struct true_colour_emit {
     std::int64_t row_bytes;
-    void start_row() {}
+    void start_row(std::int64_t) {}
     void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
         const std::uint64_t red = gather(src, row_bytes, 0, 8);
         const std::uint64_t green = gather(src, row_bytes, 8, 16);
@@ -153,7 +182,7 @@ struct true_colour_emit {
 } // namespace
 
 void cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t height,
-            std::int32_t planes, const image_state& image) {
+            std::int32_t planes, const image_state& image, const render_extras& extras) {
     if (width <= 0 || height <= 0 || planes < 0) return;
     const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
     if (planar_size(width, height, planes) > static_cast<std::int64_t>(planar.size()) ||
@@ -162,13 +191,10 @@ void cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t
     if (planes >= true_colour_planes) {
         for_each_column(planar, pixels, g, true_colour_emit{g.row_bytes});
     } else if (image.ham && (planes == ham6_planes || planes == ham8_planes)) {
-        for_each_column(planar, pixels, g, ham_emit{image.palette, g.row_bytes, planes});
+        row_colours colours(image, extras);
+        for_each_column(planar, pixels, g, ham_emit{colours, g.row_bytes, planes});
     } else {
-        std::array<std::uint32_t, 256> colours;
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            const rgb& e = image.palette[i];
-            colours[i] = pack_bgr(clamp_component(e.r), clamp_component(e.g), clamp_component(e.b));
-        }
+        row_colours colours(image, extras);
         for_each_column(planar, pixels, g, palette_emit{colours, g.row_bytes, planes});
     }
 }

@@ -1,0 +1,28 @@
+// ABIT, the picture data of an ACBM: each plane stored whole, plane after
+// plane, never compressed. It is rearranged into the interleaved planar
+// buffer and then drawn like a BODY.
+#include <algorithm>
+
+#include "decode/acbm.h"
+#include "iff/handlers.h"
+
+namespace celflip {
+
+frame_outcome handle_abit(driver_state& state, const chunk& c, report& out) {
+    say(out, "Loading ABIT");
+    say(out, "--> Size  : ", c.size);
+    report_cut_short(c, out);
+    if (!state.geometry_ok) {
+        report_no_bitmap_header(state, c, out);
+        return frame_outcome::no_image;
+    }
+    ensure_buffers(state);
+    const decode_status status =
+        decode_abit(c.data, state.image.width, state.image.height, state.image.planes, state.front);
+    if (!report_status(state, status, out) && status.fault != decode_fault::ended_early)
+        return frame_outcome::no_image;
+    if (state.anim) std::copy(state.front.begin(), state.front.end(), state.back.begin());
+    return frame_outcome::draw;
+}
+
+} // namespace celflip

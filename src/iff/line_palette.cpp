@@ -1,0 +1,57 @@
+// SHAM, CTBL and PCHG: palettes that change from one picture row to the next.
+// The chunk is parsed against the geometry of the latest BMHD (and, for SHAM,
+// the interlace bit of the CAMG) and kept for drawing; when a picture has more
+// than one, a PCHG is used over a CTBL, and a CTBL over a SHAM.
+#include "iff/chunk_ids.h"
+#include "iff/handlers.h"
+
+namespace celflip {
+namespace {
+
+constexpr std::uint32_t camg_interlace = 0x4;
+
+int rank_of(const fourcc& id) {
+    if (same_id(id, id_pchg)) return 3;
+    if (same_id(id, id_ctbl)) return 2;
+    return 1;
+}
+
+} // namespace
+
+bool report_status(driver_state& state, const decode_status& status, report& out) {
+    if (status.ok()) return true;
+    say(out, "-->", describe(status));
+    state.failed = true;
+    return false;
+}
+
+void handle_line_palette(driver_state& state, const chunk& c, report& out) {
+    say(out, "Loading Line Colours", c.id);
+    say(out, "--> Size  : ", c.size);
+    report_cut_short(c, out);
+    if (!state.geometry_ok) {
+        say(out, "--> Ignored: no usable BMHD before it");
+        state.failed = true;
+        return;
+    }
+    const int rank = rank_of(c.id);
+    if (rank < state.lines_rank) {
+        say(out, "--> Ignored: a stronger line palette is in use");
+        return;
+    }
+    line_palettes lines;
+    const std::int32_t height = state.image.height;
+    decode_status status;
+    if (same_id(c.id, id_pchg))
+        status = parse_pchg(c.data, height, lines);
+    else if (same_id(c.id, id_ctbl))
+        status = parse_ctbl(c.data, height, lines);
+    else
+        status = parse_sham(c.data, height, (state.camg_mode & camg_interlace) != 0, lines);
+    report_status(state, status, out);
+    say(out, "--> Colour changes  : ", static_cast<std::int64_t>(lines.changes.size()));
+    state.lines = std::move(lines);
+    state.lines_rank = rank;
+}
+
+} // namespace celflip
