@@ -149,13 +149,16 @@ int main(int argc, char** argv) {
                                     fixture::chunk("ABIT", abit)}));
         // RGBN and RGB8: (colour, count) items running over the rows.
         byte_vec rgbn, rgb8;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 8; ++i) { // 8 runs of 8 pixels: plain and extended counts
             fixture::put_be16(rgbn, static_cast<std::uint32_t>(i * 0x1230 + (i % 2 ? 0 : 7)));
-            if (i % 2) rgbn.push_back(1);
+            if (i % 2)
+                rgbn.push_back(8); // extended count
+            else
+                fixture::put_be16(rgbn, static_cast<std::uint32_t>(i * 0x1230 + 1)); // 7 + 1
             fixture::put_be32(rgb8, static_cast<std::uint32_t>(i * 0x10203000 + (i % 2 ? 0 : 8)));
             if (i % 2) {
                 rgb8.push_back(0);
-                fixture::put_be16(rgb8, 1);
+                fixture::put_be16(rgb8, 8);
             }
         }
         save("convert", "rgbn.iff",
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
                 fixture::put_be16(ctbl, static_cast<std::uint32_t>((y + i) * 0x121 & 0xFFF));
             }
         byte_vec pchg;
-        for (const std::uint32_t v : {1u, 1u, 0u, static_cast<std::uint32_t>(h), 1u, 1u, 2u, 0u})
+        for (const std::uint32_t v : {0u, 1u, 0u, static_cast<std::uint32_t>(h), 1u, 1u, 2u, 0u})
             fixture::put_be16(pchg, v); // compression, flags, start, lines, changed, min, max, pad
         fixture::put_be32(pchg, 2);     // total changes
         fixture::put_be32(pchg, 0x80000000u); // line mask: line 0
