@@ -110,6 +110,11 @@ TEST(Resources, HostileFilesEndAndStayWithinTheirMemory) {
         // Each BMHD asks for about 1 GiB; none is drawn, so none is allocated.
         {"many BMHDs of huge pictures and no BODY",
          fixture::form("ILBM", std::vector<byte_vec>(500, fixture::bmhd(65535, 5000, 1))), 1, 0},
+        {"many DGBLs of huge DEEP pictures and no DBOD",
+         fixture::form("DEEP", std::vector<byte_vec>(
+                                   500, fixture::chunk(
+                                            "DGBL", byte_vec{0xFF, 0xFF, 0x13, 0x88, 0, 0, 1, 1}))),
+         1, 0},
         {"a refused picture",
          fixture::form("ILBM", {fixture::bmhd(65535, 65535, 255), fixture::body({})}), 1, 0},
         {"2000 frames whose deltas skip past the plane", fixture::form("ANIM", frames), 0,
