@@ -22,11 +22,7 @@ constexpr int two_frames_back = 2;
 frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
     report_cut_short(c, out);
-    if (!state.geometry_ok) {
-        report_no_bitmap_header(state, c, out);
-        return frame_outcome::no_image;
-    }
-    ensure_buffers(state);
+    if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     if (state.interleave > two_frames_back) {
         say(out, "Unsupported delta interleave", state.interleave);
         state.failed = true;
