@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A patterned buffer, so that deltas that combine with what is there
     // (XOR) work on something other than zeros.
+    auto pattern = [](std::size_t i) { return static_cast<std::uint8_t>(i * 131 + 7); };
     std::vector<std::uint8_t> planar(static_cast<std::size_t>(planar_bytes));
-    for (std::size_t i = 0; i < planar.size(); ++i)
-        planar[i] = static_cast<std::uint8_t>(i * 131 + 7);
-    const std::vector<std::uint8_t> before = planar;
+    for (std::size_t i = 0; i < planar.size(); ++i) planar[i] = pattern(i);
     const celflip::planar_geometry geometry{p.width, p.height, p.planes};
-    if (!celflip::decode_delta(dlta, p.method, p.bits, planar, geometry) && planar != before)
-        std::abort();
+    if (!celflip::decode_delta(dlta, p.method, p.bits, planar, geometry)) {
+        for (std::size_t i = 0; i < planar.size(); ++i)
+            if (planar[i] != pattern(i)) std::abort();
+    }
     return 0;
 }

@@ -18,7 +18,7 @@ inline constexpr std::size_t delta_prefix_bytes = 10;
 // Largest planar buffer the delta harness allocates; larger geometries are
 // skipped. The BODY harness takes its destination size modulo a smaller
 // bound: the decoder's paths do not depend on the size, only its speed does.
-inline constexpr std::int64_t max_harness_buffer = std::int64_t{1} << 20;
+inline constexpr std::int64_t max_harness_buffer = std::int64_t{1} << 18;
 inline constexpr std::size_t max_body_dest = std::size_t{1} << 16;
 
 struct body_params {
