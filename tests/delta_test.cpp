@@ -207,9 +207,13 @@ TEST(Delta, InterleaveOneAppliesToThePreviousFrame) {
                      fixture::dlta(fixture::delta5(frames[n - 1], frames[n], 16, 4, 1))}));
     const auto c = fixture::convert_in_memory(fixture::form("ANIM", forms), "q.anim");
     ASSERT_EQ(c.status, 0);
+    // Column 7 holds a mark on row f % 4 only: a delta applied to the frame two
+    // back would leave that frame's mark behind.
     for (int f = 0; f < 4; ++f)
-        EXPECT_EQ(fixture::bmp_pixel(c.files.at("q" + std::to_string(f) + ".bmp"), 3, 0).r,
-                  ((frames[static_cast<std::size_t>(f)][0] >> 4) & 1) ? 255 : 0);
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(fixture::bmp_pixel(c.files.at("q" + std::to_string(f) + ".bmp"), 7, y).r,
+                      y == f % 4 ? 255 : 0)
+                << "frame " << f << " row " << y;
 }
 
 TEST(Delta, UnsupportedMethodOrInterleaveKeepsTheFrameNumbering) {

@@ -12,11 +12,7 @@ frame_outcome handle_abit(driver_state& state, const chunk& c, report& out) {
     say(out, "Loading ABIT");
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
-    if (!state.geometry_ok) {
-        report_no_bitmap_header(state, c, out);
-        return frame_outcome::no_image;
-    }
-    ensure_buffers(state);
+    if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     const decode_status status =
         decode_abit(c.data, state.image.width, state.image.height, state.image.planes, state.front);
     if (!report_status(state, status, out) && status.fault != decode_fault::ended_early)

@@ -51,8 +51,14 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.buffers_ready = false;
 }
 
-void ensure_buffers(driver_state& state) {
-    if (state.buffers_ready) return;
+bool buffers_for_picture(driver_state& state, const chunk& c, report& out) {
+    if (!state.geometry_ok) {
+        say(out, "Malformed file:", c.id, "without a usable BMHD, frame", state.frame_number,
+            "not written");
+        state.failed = true;
+        return false;
+    }
+    if (state.buffers_ready) return true;
     const auto planar_bytes = static_cast<std::size_t>(state.planar_size);
     const auto pixel_bytes =
         static_cast<std::size_t>(bmp_stride(state.image.width) * state.image.height);
@@ -61,6 +67,7 @@ void ensure_buffers(driver_state& state) {
     state.frame.data.assign(bmp_header_bytes + pixel_bytes, 0);
     state.shown.clear(); // the pixel buffer holds no drawing yet
     state.buffers_ready = true;
+    return true;
 }
 
 } // namespace celflip

@@ -57,21 +57,11 @@ frame_outcome draw_rgbn(driver_state& state, const chunk& c, rgbn_form form, rep
 
 } // namespace
 
-void report_no_bitmap_header(driver_state& state, const chunk& c, report& out) {
-    say(out, "Malformed file:", c.id, "without a usable BMHD, frame", state.frame_number,
-        "not written");
-    state.failed = true;
-}
-
 frame_outcome handle_body(driver_state& state, const chunk& c, report& out) {
     say(out, "Loading BODY");
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
-    if (!state.geometry_ok) {
-        report_no_bitmap_header(state, c, out);
-        return frame_outcome::no_image;
-    }
-    ensure_buffers(state);
+    if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     if (same_id(state.form_type, type_pbm)) return draw_pbm(state, c, out);
     if (same_id(state.form_type, type_rgbn)) return draw_rgbn(state, c, rgbn_form::rgbn, out);
     if (same_id(state.form_type, type_rgb8)) return draw_rgbn(state, c, rgbn_form::rgb8, out);

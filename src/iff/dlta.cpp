@@ -4,7 +4,9 @@
 // picture two frames back; with interleave 1 the delta applies to the previous
 // frame, so that frame is copied into it first. A method or interleave that is
 // not supported leaves the buffer unchanged, so the frame numbers stay in step
-// with the file.
+// with the file. The first frame of an animation may be a DLTA instead of a
+// BODY: it applies to the blank picture and, like a BODY there, its picture
+// goes into both buffers.
 #include <algorithm>
 
 #include "decode/delta.h"
@@ -20,11 +22,7 @@ constexpr int two_frames_back = 2;
 frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
     report_cut_short(c, out);
-    if (!state.geometry_ok) {
-        report_no_bitmap_header(state, c, out);
-        return frame_outcome::no_image;
-    }
-    ensure_buffers(state);
+    if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     if (state.interleave > two_frames_back) {
         say(out, "Unsupported delta interleave", state.interleave);
         state.failed = true;
@@ -39,6 +37,8 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
     if (!decode_delta(c.data, state.delta_method, state.delta_bits, target, geometry)) {
         say(out, "Unsupported delta method", state.delta_method);
         state.failed = true;
+    } else if (state.anim && state.frame_number == 0) {
+        std::copy(target.begin(), target.end(), state.back.begin());
     }
     return frame_outcome::draw;
 }

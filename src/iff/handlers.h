@@ -21,10 +21,9 @@ frame_outcome handle_dbod(driver_state& state, const chunk& c, report& out);
 // nothing for a status without fault. Returns status.ok().
 bool report_status(driver_state& state, const decode_status& status, report& out);
 
-// Makes the zero-filled frame buffers of the latest accepted BMHD, once.
-void ensure_buffers(driver_state& state);
-
-// A BODY or DLTA met with no usable bitmap header: reported, no file written.
-void report_no_bitmap_header(driver_state& state, const chunk& c, report& out);
+// For a chunk that holds picture data (BODY, DLTA, ABIT): makes the
+// zero-filled frame buffers of the latest accepted BMHD, once. Without a
+// usable BMHD it reports that the frame is not written and returns false.
+bool buffers_for_picture(driver_state& state, const chunk& c, report& out);
 
 } // namespace celflip

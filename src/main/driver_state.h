@@ -49,7 +49,7 @@ struct driver_state {
 
     image_state image;
     bool geometry_ok = false;   // a BMHD has been accepted
-    bool buffers_ready = false; // the buffers of that BMHD exist (see ensure_buffers)
+    bool buffers_ready = false; // the buffers of that BMHD exist (see buffers_for_picture)
     big_vector front, back;
     frame_file frame; // header room + pixel_buffer
 

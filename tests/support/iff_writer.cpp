@@ -144,6 +144,14 @@ byte_vec byterun1(std::span<const std::uint8_t> data) {
     return out;
 }
 
+byte_vec byterun1_rows(std::span<const std::uint8_t> data, std::size_t row_length) {
+    if (row_length == 0) return byterun1(data);
+    byte_vec out;
+    for (std::size_t at = 0; at < data.size(); at += row_length)
+        append(out, byterun1(data.subspan(at, std::min(row_length, data.size() - at))));
+    return out;
+}
+
 namespace {
 
 // Ops of one byte column: the column's bytes from top to bottom, before and after.
@@ -240,7 +248,8 @@ byte_vec ilbm(int width, int height, int planes, const std::vector<colour>& pale
               const byte_vec& planar, int compression, std::uint32_t camg_mode, bool with_camg) {
     std::vector<byte_vec> chunks{bmhd(width, height, planes, 0, compression), cmap(palette)};
     if (with_camg) chunks.push_back(camg(camg_mode));
-    chunks.push_back(body(compression == 1 ? byterun1(planar) : planar));
+    const auto row_length = static_cast<std::size_t>(row_bytes(width));
+    chunks.push_back(body(compression == 1 ? byterun1_rows(planar, row_length) : planar));
     return form("ILBM", chunks);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A small IFF writer for building test fixtures in code: chunks, FORMs,
 // ByteRun1 bodies, planar bitmaps from pixel values, and method-5 deltas.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,14 +44,17 @@ byte_vec planar_from_values(int width, int height, int planes,
 
 // ByteRun1 packing of a whole stream (runs of 3 or more become repeats).
 byte_vec byterun1(std::span<const std::uint8_t> data);
+// ByteRun1 packing row by row, as ILBM writers do: no run or literal crosses
+// the end of a row of `row_length` bytes (a shorter last row is packed alone).
+byte_vec byterun1_rows(std::span<const std::uint8_t> data, std::size_t row_length);
 
 // Method-5 delta turning `before` into `after` (interleaved planar buffers of
 // the same geometry), with skip, same and uniq ops per byte column.
 byte_vec delta5(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
                 int width, int height, int planes);
 
-// A whole ILBM picture: BMHD, CMAP, optional CAMG, BODY (ByteRun1 when
-// compression is 1, plain when 0).
+// A whole ILBM picture: BMHD, CMAP, optional CAMG, BODY (ByteRun1 packed row
+// by row when compression is 1, plain when 0).
 byte_vec ilbm(int width, int height, int planes, const std::vector<colour>& palette,
               const byte_vec& planar, int compression = 1, std::uint32_t camg_mode = 0,
               bool with_camg = false);

@@ -1,0 +1,81 @@
+#include "support/ffmpeg_frames.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/convert_capture.h"
+
+namespace fixture {
+
+namespace fs = std::filesystem;
+
+bool have_ffmpeg() {
+    return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
+}
+
+ppm read_ppm(const fs::path& p) {
+    ppm out;
+    std::ifstream in(p, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> out.width >> out.height >> maxval;
+    in.get();
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(out.rgb.size()));
+    return out;
+}
+
+namespace {
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+std::vector<ppm> read_frames(const fs::path& folder) {
+    std::vector<ppm> out;
+    for (int i = 1; fs::exists(folder / ("f" + std::to_string(i) + ".ppm")); ++i)
+        out.push_back(read_ppm(folder / ("f" + std::to_string(i) + ".ppm")));
+    return out;
+}
+
+} // namespace
+
+std::vector<ppm> ffmpeg_frames(const fs::path& input, const fs::path& work) {
+    fs::create_directories(work);
+    const std::string cmd = "ffmpeg -v error -y -i " + quoted(input) +
+                            " -fps_mode passthrough -pix_fmt rgb24 " + quoted(work / "f%d.ppm") +
+                            " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return read_frames(work);
+}
+
+std::vector<std::vector<ppm>> ffmpeg_frames(const std::vector<fs::path>& inputs,
+                                            const fs::path& work) {
+    std::string cmd = "ffmpeg -v error -y";
+    for (const auto& input : inputs) cmd += " -i " + quoted(input);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const fs::path folder = work / std::to_string(i);
+        fs::create_directories(folder);
+        cmd += " -map " + std::to_string(i) + ":v -fps_mode passthrough -pix_fmt rgb24 " +
+               quoted(folder / "f%d.ppm");
+    }
+    cmd += " >/dev/null 2>&1";
+    std::vector<std::vector<ppm>> out(inputs.size());
+    if (inputs.empty() || std::system(cmd.c_str()) != 0) return out;
+    for (std::size_t i = 0; i < inputs.size(); ++i) out[i] = read_frames(work / std::to_string(i));
+    return out;
+}
+
+long differing_pixels(const std::vector<std::uint8_t>& bmp, const ppm& ref) {
+    long diff = 0;
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            const auto p = bmp_pixel(bmp, x, y);
+            const std::size_t at = (static_cast<std::size_t>(y) * ref.width + x) * 3;
+            if (p != pixel{ref.rgb[at], ref.rgb[at + 1], ref.rgb[at + 2]}) ++diff;
+        }
+    return diff;
+}
+
+} // namespace fixture
