@@ -38,6 +38,7 @@ void handle_bmhd(driver_state& state, const chunk& c, report& out) {
     state.back.clear();
     state.frame.data.clear();
     state.shown.clear();
+    state.deep_pixels_due = false;
     state.geometry_ok = false;
     state.lines = {};
     state.lines_rank = 0;

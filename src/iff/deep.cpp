@@ -35,20 +35,27 @@ void handle_deep_header(driver_state& state, const chunk& c, report& out) {
     state.geometry_ok = false;
     state.buffers_ready = false;
     const std::int64_t pixel_bytes = bmp_stride(width) * height;
+    state.frame.data.clear();
+    state.deep_pixels_due = false;
     if (pixel_bytes > state.max_buffer_bytes) {
         say(out, "Unsupported picture size: a buffer would exceed", state.max_buffer_bytes,
             "bytes");
         state.failed = true;
-        state.frame.data.clear();
         return;
     }
-    state.frame.data.assign(bmp_header_bytes + static_cast<std::size_t>(pixel_bytes), 0);
+    // Made zero-filled at the next DBOD, so a run of DGBLs costs no more than its bytes.
+    state.deep_pixels_due = true;
 }
 
 frame_outcome handle_dbod(driver_state& state, const chunk& c, report& out) {
     say(out, "Loading DEEP", c.id);
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
+    if (state.deep_pixels_due) {
+        const std::int64_t pixel_bytes = bmp_stride(state.image.width) * state.image.height;
+        state.frame.data.assign(bmp_header_bytes + static_cast<std::size_t>(pixel_bytes), 0);
+        state.deep_pixels_due = false;
+    }
     if (state.frame.data.empty() || !state.deep.have_globals) {
         say(out, "Malformed file:", c.id, "without a usable DGBL, frame", state.frame_number,
             "not written");

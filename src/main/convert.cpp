@@ -32,41 +32,45 @@ const char* variant_description(const fourcc& type) {
     return nullptr;
 }
 
-// Reads a whole file; false when it cannot be opened or read. A regular file
-// is read straight into a buffer of its size, not zeroed first; whatever follows
-// (a file that grew, a pipe) is read in blocks.
-bool read_file(const std::string& path, big_unset_vector& data) {
+enum class read_result { ok, failed, too_long };
+
+// Reads a whole file of at most `limit` bytes. A regular file is read straight
+// into a buffer of its size, not zeroed first; whatever follows (a file that
+// grew, a pipe) is read in blocks.
+read_result read_file(const std::string& path, std::int64_t limit, big_unset_vector& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return read_result::failed;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.resize(static_cast<std::size_t>(st.st_size));
+    read_result result = read_result::ok;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (st.st_size > limit)
+            result = read_result::too_long;
+        else
+            data.resize(static_cast<std::size_t>(st.st_size));
+    }
     std::size_t got = 0;
-    bool ok = true;
-    while (got < data.size()) {
+    while (result == read_result::ok && got < data.size()) {
         const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
+        if (n < 0) result = read_result::failed;
+        if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    const bool more = ok && got == data.size();
+    const bool more = result == read_result::ok && got == data.size();
     data.resize(got);
     std::uint8_t block[1 << 16];
-    while (more) {
+    while (more && result == read_result::ok) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        data.insert(data.end(), block, block + n);
+        if (n < 0) result = read_result::failed;
+        if (n <= 0) break;
+        if (static_cast<std::int64_t>(data.size()) + n > limit)
+            result = read_result::too_long;
+        else
+            data.insert(data.end(), block, block + n);
     }
     ::close(fd);
-    return ok;
+    return result;
 }
 
 bool same_rendering(const image_state& a, const image_state& b) {
@@ -179,8 +183,13 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
 
 int convert_file(const std::string& path, const convert_options& options, report& out) {
     big_unset_vector data;
-    if (!read_file(path, data)) {
+    const read_result read = read_file(path, options.max_input_bytes, data);
+    if (read == read_result::failed) {
         say(out, "Could not open the file...");
+        return exit_failed;
+    }
+    if (read == read_result::too_long) {
+        say(out, "Unsupported input: longer than", options.max_input_bytes, "bytes");
         return exit_failed;
     }
     return convert_bytes(data, path, options, out);

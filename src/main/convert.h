@@ -16,6 +16,9 @@ inline constexpr int exit_usage = 2;
 struct convert_options {
     bmp_sink sink;                              // default: write files
     std::int64_t max_buffer_bytes = 0x7FFFFFFF; // largest planar buffer or pixel array
+    // Longest input read: the largest FORM, header included. A longer input
+    // (a device or pipe that never ends) is refused.
+    std::int64_t max_input_bytes = std::int64_t{0x7FFFFFFF} + 8;
 };
 
 // Output file of a frame: the input path up to the first "." of its last

@@ -48,8 +48,9 @@ struct driver_state {
     std::vector<std::uint8_t> indexes; // PBM pictures: one palette index a pixel
 
     image_state image;
-    bool geometry_ok = false;   // a BMHD has been accepted
-    bool buffers_ready = false; // the buffers of that BMHD exist (see buffers_for_picture)
+    bool geometry_ok = false;     // a BMHD has been accepted
+    bool buffers_ready = false;   // the buffers of that BMHD exist (see buffers_for_picture)
+    bool deep_pixels_due = false; // a DGBL was accepted; its pixel array comes with the DBOD
     big_vector front, back;
     frame_file frame; // header room + pixel_buffer
 

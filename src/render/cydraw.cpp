@@ -77,7 +77,8 @@ void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g
         emit.start_row(y);
         for (std::int64_t c = 0; c < columns; ++c) {
             const int count = static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
-            emit.column(row + c, out + 24 * c, count, c == columns - 1);
+            // With no planes the buffer is empty and no plane byte is read.
+            emit.column(g.planes > 0 ? row + c : row, out + 24 * c, count, c == columns - 1);
         }
     }
 }

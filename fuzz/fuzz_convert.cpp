@@ -1,0 +1,44 @@
+// The whole conversion of one in-memory file: chunk walk, handlers, decoders,
+// renderer and BMP header, with the frame files checked and dropped instead of
+// written. The buffer limit is lower than the program's so that refused
+// pictures are reached without the fuzzer's memory limit getting in the way.
+#include <cstdlib>
+
+#include "main/convert.h"
+#include "main/image_state.h"
+
+namespace {
+
+constexpr std::int64_t harness_buffer_limit = std::int64_t{16} << 20;
+
+std::uint32_t le32(celflip::bytes b, std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+}
+
+// Every frame file handed out must be a whole BMP: its header's file size and
+// geometry agree with the bytes that follow (a zero width or height makes a
+// valid, empty picture).
+bool check_frame(void*, std::string_view, celflip::bytes file) {
+    if (file.size() < celflip::bmp_header_bytes) std::abort();
+    const std::int64_t width = static_cast<std::int32_t>(le32(file, 18));
+    const std::int64_t height = static_cast<std::int32_t>(le32(file, 22));
+    if (width < 0 || height < 0) std::abort(); // BMHD sizes are unsigned 16-bit
+    if (le32(file, 2) != file.size()) std::abort();
+    if (static_cast<std::int64_t>(file.size()) !=
+        static_cast<std::int64_t>(celflip::bmp_header_bytes) + celflip::bmp_stride(width) * height)
+        std::abort();
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    celflip::convert_options options;
+    options.sink = {check_frame, nullptr};
+    options.max_buffer_bytes = harness_buffer_limit;
+    celflip::report out;
+    const int status = celflip::convert_bytes({data, size}, "fuzz.iff", options, out);
+    if (status != celflip::exit_ok && status != celflip::exit_failed) std::abort();
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Layout of the leading bytes that the decoder harnesses read as parameters,
+// shared by the harnesses and the seed generator so that the generated seeds
+// decode as the frames they were made from.
+//
+// fuzz_body:  [compression u8] [destination size be24] [kept row bytes be16]
+//             [mask row bytes be16] [BODY data...]  (row bytes 0: no mask rows)
+// fuzz_delta: [width be16] [height be16] [planes u8] [method u8] [bits be32]
+//             [DLTA data...]
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzzing {
+
+inline constexpr std::size_t body_prefix_bytes = 8;
+inline constexpr std::size_t delta_prefix_bytes = 10;
+
+// Largest planar buffer the delta harness allocates; larger geometries are
+// skipped. The BODY harness takes its destination size modulo a smaller
+// bound: the decoder's paths do not depend on the size, only its speed does.
+inline constexpr std::int64_t max_harness_buffer = std::int64_t{1} << 20;
+inline constexpr std::size_t max_body_dest = std::size_t{1} << 16;
+
+struct body_params {
+    int compression;
+    std::size_t dest_size;
+    std::size_t kept_row_bytes, mask_row_bytes;
+};
+
+struct delta_params {
+    std::int32_t width, height, planes;
+    int method;
+    std::uint32_t bits;
+};
+
+inline std::uint32_t be_at(const std::uint8_t* p, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+inline body_params read_body_params(const std::uint8_t* p) {
+    return {p[0], be_at(p + 1, 3) % (max_body_dest + 1), be_at(p + 4, 2), be_at(p + 6, 2)};
+}
+
+inline delta_params read_delta_params(const std::uint8_t* p) {
+    return {static_cast<std::int32_t>(be_at(p, 2)), static_cast<std::int32_t>(be_at(p + 2, 2)),
+            p[4], p[5], be_at(p + 6, 4)};
+}
+
+} // namespace fuzzing

@@ -1,0 +1,243 @@
+// Writes the seed corpora of the fuzz targets: small valid pictures of every
+// display mode (1 to 8 planes, Extra-Half-Brite, HAM6, HAM8, 24 planes; plain
+// and ByteRun1 bodies), of the other picture forms and line palettes, and
+// method-5 animations, as whole files for
+// fuzz_convert and as prefixed decoder inputs for fuzz_body and fuzz_delta.
+//   make_seeds OUTDIR      (creates OUTDIR/convert, OUTDIR/body, OUTDIR/delta)
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "support/iff_writer.h"
+
+namespace {
+
+using fixture::byte_vec;
+namespace fs = std::filesystem;
+
+bool write(const fs::path& path, const byte_vec& data) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Pixel values of a small test card: diagonal bands of every value below 2^planes.
+std::vector<std::uint32_t> card(int width, int height, int planes, int phase) {
+    std::vector<std::uint32_t> v(static_cast<std::size_t>(width) * height);
+    const std::uint64_t mask = planes >= 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << planes) - 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            v[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint32_t>((std::uint64_t(x + 2 * y + phase) * 0x9E3779B1u) & mask);
+    return v;
+}
+
+struct mode {
+    const char* name;
+    int planes;
+    std::uint32_t camg; // 0: no CAMG chunk
+};
+
+byte_vec body_seed(int compression, std::size_t dest_size, const byte_vec& body,
+                   std::uint32_t kept_row_bytes = 0, std::uint32_t mask_row_bytes = 0) {
+    byte_vec out{static_cast<std::uint8_t>(compression)};
+    out.push_back(static_cast<std::uint8_t>(dest_size >> 16));
+    out.push_back(static_cast<std::uint8_t>(dest_size >> 8));
+    out.push_back(static_cast<std::uint8_t>(dest_size));
+    fixture::put_be16(out, kept_row_bytes);
+    fixture::put_be16(out, mask_row_bytes);
+    fixture::append(out, body);
+    return out;
+}
+
+byte_vec delta_seed(int width, int height, int planes, int method, std::uint32_t bits,
+                    const byte_vec& dlta) {
+    byte_vec out;
+    fixture::put_be16(out, static_cast<std::uint32_t>(width));
+    fixture::put_be16(out, static_cast<std::uint32_t>(height));
+    out.push_back(static_cast<std::uint8_t>(planes));
+    out.push_back(static_cast<std::uint8_t>(method));
+    fixture::put_be32(out, bits);
+    fixture::append(out, dlta);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    for (const char* sub : {"convert", "body", "delta"}) fs::create_directories(root / sub);
+    int written = 0, failed = 0;
+    auto save = [&](const char* sub, const std::string& name, const byte_vec& data) {
+        if (write(root / sub / name, data))
+            ++written;
+        else
+            ++failed;
+    };
+
+    std::vector<mode> modes;
+    for (int planes = 1; planes <= 8; ++planes)
+        modes.push_back({"pal", planes, planes % 2 ? 0u : 0x8000u});
+    modes.push_back({"ehb", 6, 0x80});
+    modes.push_back({"ham6", 6, 0x800});
+    modes.push_back({"ham8", 8, 0x800});
+    modes.push_back({"rgb", 24, 0});
+
+    for (const mode& m : modes) {
+        const int palette_size = m.planes >= 24     ? 0
+                                 : m.name[0] == 'e' ? 32
+                                                    : 1 << std::min(m.planes, 8);
+        const auto palette =
+            fixture::ramp_palette(m.name[0] == 'h' ? (m.planes == 6 ? 16 : 64) : palette_size);
+        for (const int width : {13, 32}) {
+            const int height = 6;
+            const byte_vec planar = fixture::planar_from_values(width, height, m.planes,
+                                                                card(width, height, m.planes, 0));
+            for (const int compression : {0, 1}) {
+                const std::string name = std::string(m.name) + std::to_string(m.planes) + "_w" +
+                                         std::to_string(width) + "_c" + std::to_string(compression);
+                save("convert", name + ".iff",
+                     fixture::ilbm(width, height, m.planes, palette, planar, compression, m.camg,
+                                   m.camg != 0));
+                const byte_vec body = compression == 1 ? fixture::byterun1(planar) : planar;
+                save("body", name, body_seed(compression, planar.size(), body));
+            }
+        }
+    }
+
+    // The other picture forms and ILBM features, small but well formed, so
+    // that their decoders are reached from the first run.
+    {
+        const int w = 16, h = 4;
+        const auto palette = fixture::ramp_palette(16);
+        const byte_vec planar = fixture::planar_from_values(w, h, 4, card(w, h, 4, 0));
+        // Masking 1: a mask row after the plane rows of every stored row.
+        byte_vec masked;
+        for (int y = 0; y < h; ++y) {
+            fixture::append(masked, std::span(planar).subspan(y * 4 * 2, 4 * 2));
+            masked.insert(masked.end(), {0xFF, 0x0F});
+        }
+        for (const int compression : {0, 1}) {
+            const byte_vec body = compression ? fixture::byterun1(masked) : masked;
+            save("body", "masked_c" + std::to_string(compression),
+                 body_seed(compression, planar.size(), body, 4 * 2, 2));
+            save("convert", "masked_c" + std::to_string(compression) + ".iff",
+                 fixture::form("ILBM", {fixture::bmhd(w, h, 4, 1, compression),
+                                        fixture::cmap(palette), fixture::body(body)}));
+        }
+        byte_vec chunky, abit;
+        for (int i = 0; i < w * h; ++i) chunky.push_back(static_cast<std::uint8_t>(i * 7));
+        for (int p = 0; p < 4; ++p)
+            for (int y = 0; y < h; ++y)
+                fixture::append(abit, std::span(planar).subspan((y * 4 + p) * 2, 2));
+        for (const int compression : {0, 1})
+            save("convert", "pbm_c" + std::to_string(compression) + ".lbm",
+                 fixture::form("PBM ",
+                               {fixture::bmhd(w, h, 8, 0, compression),
+                                fixture::cmap(fixture::ramp_palette(256)),
+                                fixture::body(compression ? fixture::byterun1(chunky) : chunky)}));
+        save("convert", "acbm.iff",
+             fixture::form("ACBM", {fixture::bmhd(w, h, 4, 0, 0), fixture::cmap(palette),
+                                    fixture::chunk("ABIT", abit)}));
+        // RGBN and RGB8: (colour, count) items running over the rows.
+        byte_vec rgbn, rgb8;
+        for (int i = 0; i < 8; ++i) { // 8 runs of 8 pixels: plain and extended counts
+            fixture::put_be16(rgbn, static_cast<std::uint32_t>(i * 0x1230 + (i % 2 ? 0 : 7)));
+            if (i % 2)
+                rgbn.push_back(8); // extended count
+            else
+                fixture::put_be16(rgbn, static_cast<std::uint32_t>(i * 0x1230 + 1)); // 7 + 1
+            fixture::put_be32(rgb8, static_cast<std::uint32_t>(i * 0x10203000 + (i % 2 ? 0 : 8)));
+            if (i % 2) {
+                rgb8.push_back(0);
+                fixture::put_be16(rgb8, 8);
+            }
+        }
+        save("convert", "rgbn.iff",
+             fixture::form("RGBN",
+                           {fixture::bmhd(w, h, 13, 0, 4), fixture::camg(0), fixture::body(rgbn)}));
+        save("convert", "rgb8.iff",
+             fixture::form("RGB8",
+                           {fixture::bmhd(w, h, 25, 0, 4), fixture::camg(0), fixture::body(rgb8)}));
+        // DEEP: 8-bit red, green and blue elements, plain and run-length.
+        for (const int compression : {0, 1}) {
+            byte_vec dgbl, dpel, dloc, pixels;
+            fixture::put_be16(dgbl, w);
+            fixture::put_be16(dgbl, h);
+            fixture::put_be16(dgbl, static_cast<std::uint32_t>(compression));
+            dgbl.insert(dgbl.end(), {1, 1});
+            fixture::put_be32(dpel, 3);
+            for (std::uint32_t t = 1; t <= 3; ++t) {
+                fixture::put_be16(dpel, t);
+                fixture::put_be16(dpel, 8);
+            }
+            fixture::put_be16(dloc, w);
+            fixture::put_be16(dloc, h);
+            fixture::put_be32(dloc, 0);
+            for (int i = 0; i < w * h * 3; ++i) pixels.push_back(static_cast<std::uint8_t>(i / 5));
+            save("convert", "deep_c" + std::to_string(compression) + ".iff",
+                 fixture::form(
+                     "DEEP",
+                     {fixture::chunk("DGBL", dgbl), fixture::chunk("DPEL", dpel),
+                      fixture::chunk("DLOC", dloc),
+                      fixture::chunk("DBOD", compression ? fixture::byterun1(pixels) : pixels)}));
+        }
+        // Palettes changed line by line: SHAM and CTBL (a table of 16 colours
+        // a row), and PCHG with one small change list.
+        byte_vec sham{0, 0}, ctbl;
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < 16; ++i) {
+                fixture::put_be16(sham, static_cast<std::uint32_t>((y * 16 + i) * 0x111 & 0xFFF));
+                fixture::put_be16(ctbl, static_cast<std::uint32_t>((y + i) * 0x121 & 0xFFF));
+            }
+        byte_vec pchg;
+        for (const std::uint32_t v : {0u, 1u, 0u, static_cast<std::uint32_t>(h), 1u, 1u, 2u, 0u})
+            fixture::put_be16(pchg, v); // compression, flags, start, lines, changed, min, max, pad
+        fixture::put_be32(pchg, 2);     // total changes
+        fixture::put_be32(pchg, 0x80000000u); // line mask: line 0
+        pchg.insert(pchg.end(), {1, 0});      // one change among registers 0-15
+        fixture::put_be16(pchg, 0x1F00);
+        const std::vector<std::pair<const char*, byte_vec>> line_chunks{
+            {"SHAM", sham}, {"CTBL", ctbl}, {"PCHG", pchg}};
+        for (const auto& [id, data] : line_chunks)
+            save("convert", std::string("lines_") + id + ".iff",
+                 fixture::form("ILBM", {fixture::bmhd(w, h, 4, 0, 1), fixture::cmap(palette),
+                                        fixture::camg(0x800), fixture::chunk(id, data),
+                                        fixture::body(fixture::byterun1(planar))}));
+    }
+
+    // Animations: frames of a moving test card, each delta made against the
+    // frame two back; the deltas also seed the delta decoder under every
+    // method number, so each method starts from data of a plausible length.
+    const int methods[] = {5, 3, 7, 8, 74, 108};
+    for (const int planes : {1, 4, 8}) {
+        const int width = 24, height = 8;
+        std::vector<byte_vec> frames;
+        for (int f = 0; f < 4; ++f)
+            frames.push_back(
+                fixture::planar_from_values(width, height, planes, card(width, height, planes, f)));
+        const auto palette = fixture::ramp_palette(1 << planes);
+        save("convert", "anim5_p" + std::to_string(planes) + ".anim",
+             fixture::anim5(width, height, planes, palette, frames));
+        for (std::size_t n = 1; n < frames.size(); ++n) {
+            const byte_vec& base = n >= 2 ? frames[n - 2] : frames[0];
+            const byte_vec d = fixture::delta5(base, frames[n], width, height, planes);
+            for (const int method : methods)
+                for (const std::uint32_t bits : {0u, 1u, 2u})
+                    save("delta",
+                         "m" + std::to_string(method) + "_b" + std::to_string(bits) + "_p" +
+                             std::to_string(planes) + "_f" + std::to_string(n),
+                         delta_seed(width, height, planes, method, bits, d));
+        }
+    }
+    std::printf("%d seeds written\n", written);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,394 @@
+// Damaged and hostile files: the exit status, the report line that names the
+// fault, no file for a frame that was not completed, and every frame before
+// the fault written exactly as from the undamaged file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "main/image_state.h"
+#include "support/convert_capture.h"
+#include "support/iff_writer.h"
+
+namespace {
+
+using fixture::byte_vec;
+using testing::HasSubstr;
+
+constexpr int width = 16, height = 4, planes = 2;
+
+const std::vector<fixture::colour> palette{{10, 20, 30}, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+
+byte_vec frame_planar(int phase) {
+    std::vector<std::uint32_t> v(width * height);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint32_t>(i / 3 + phase) % 4;
+    return fixture::planar_from_values(width, height, planes, v);
+}
+
+// A small picture (ByteRun1 body) and a small animation of three frames.
+byte_vec picture() {
+    return fixture::ilbm(width, height, planes, palette, frame_planar(0));
+}
+byte_vec animation() {
+    return fixture::anim5(width, height, planes, palette,
+                          {frame_planar(0), frame_planar(1), frame_planar(2)});
+}
+
+std::uint32_t be32(const byte_vec& f, std::size_t at) {
+    return std::uint32_t{f[at]} << 24 | std::uint32_t{f[at + 1]} << 16 |
+           std::uint32_t{f[at + 2]} << 8 | f[at + 3];
+}
+
+byte_vec cut(const byte_vec& f, std::size_t n) {
+    return byte_vec(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// Where each chunk of a well-formed file lies. A nested FORM's "data" is its
+// form type; the chunks inside it follow as chunks of their own.
+struct placed_chunk {
+    std::string id;
+    std::size_t start, data_begin, data_end, next;
+};
+
+std::vector<placed_chunk> chunks_of(const byte_vec& f) {
+    std::vector<placed_chunk> out;
+    for (std::size_t at = 12; at + 8 <= f.size();) {
+        placed_chunk c{std::string(f.begin() + at, f.begin() + at + 4), at, at + 8, 0, 0};
+        const std::size_t size = c.id == "FORM" ? 4 : be32(f, at + 4);
+        c.data_end = c.data_begin + size;
+        c.next = c.data_end + (c.id == "FORM" ? 0 : size % 2);
+        out.push_back(c);
+        at = c.next;
+    }
+    return out;
+}
+
+bool completes_frame(const placed_chunk& c) {
+    return c.id == "BODY" || c.id == "DLTA";
+}
+
+std::string frame_name(const std::string& stem, int n) {
+    return stem + std::to_string(n) + ".bmp";
+}
+
+struct expectation {
+    int status;
+    std::string line;
+    std::vector<std::string> same; // frames equal to those of the undamaged file
+    std::string partial;           // a frame written from data cut short, or ""
+};
+
+// What the rules give for the first n bytes of a well-formed file: input that
+// ends where a chunk header should start (or where only a pad byte is
+// missing) is a normal end once a frame is out; anything else is reported as
+// an early end; a BODY or DLTA cut short still completes its frame.
+expectation after_cut(const byte_vec& f, const std::string& stem, std::size_t n) {
+    if (n < 12) return {1, "Input ended early: file header cut short", {}, ""};
+    expectation e{0, "", {}, ""};
+    int frame = 0;
+    for (const placed_chunk& c : chunks_of(f)) {
+        if (n <= c.start) break;
+        if (n < c.data_begin) {
+            e.status = 1;
+            e.line = "Input ended early: chunk header cut short";
+            break;
+        }
+        if (n < c.data_end) {
+            e.status = 1;
+            if (c.id == "FORM") {
+                e.line = "Input ended early: FORM type cut short";
+            } else {
+                e.line = "Input ended early: ";
+                e.line.append(c.id).append(" holds ").append(std::to_string(n - c.data_begin));
+                e.line.append(" of ").append(std::to_string(c.data_end - c.data_begin));
+                e.line.append(" bytes");
+            }
+            if (completes_frame(c)) e.partial = frame_name(stem, frame);
+            break;
+        }
+        if (completes_frame(c)) e.same.push_back(frame_name(stem, frame++));
+    }
+    if (e.same.empty() && e.partial.empty()) {
+        e.status = 1;
+        if (e.line.empty()) e.line = "Input ended early: no frame found";
+    }
+    if (e.line.empty()) e.line = "Finished IFF conversion!";
+    return e;
+}
+
+void check(const fixture::captured& got, const expectation& want, const fixture::captured& intact) {
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_THAT(got.report, HasSubstr(want.line + "\n"));
+    std::set<std::string> names(want.same.begin(), want.same.end());
+    if (!want.partial.empty()) names.insert(want.partial);
+    std::set<std::string> written;
+    for (const auto& [name, data] : got.files) written.insert(name);
+    EXPECT_EQ(written, names);
+    for (const auto& name : want.same) {
+        if (got.files.count(name)) {
+            EXPECT_TRUE(got.files.at(name) == intact.files.at(name)) << name << " differs";
+        }
+    }
+    if (!want.partial.empty() && got.files.count(want.partial)) {
+        EXPECT_EQ(got.files.at(want.partial).size(), intact.files.at(want.partial).size());
+    }
+}
+
+TEST(Malformed, CutAtEveryByteOfAPictureAndAnAnimation) {
+    for (const auto& [stem, file] :
+         {std::pair{std::string{"pic"}, picture()}, std::pair{std::string{"anim"}, animation()}}) {
+        const auto intact = fixture::convert_in_memory(file, stem + ".iff");
+        ASSERT_EQ(intact.status, 0);
+        // Every chunk kind occurs, so the cuts fall inside each of them.
+        std::set<std::string> kinds;
+        for (const auto& c : chunks_of(file)) kinds.insert(c.id);
+        EXPECT_EQ(kinds, (stem == "pic" ? std::set<std::string>{"BMHD", "CMAP", "BODY"}
+                                        : std::set<std::string>{"FORM", "BMHD", "CMAP", "BODY",
+                                                                "ANHD", "DLTA"}));
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            SCOPED_TRACE(stem + " cut to " + std::to_string(n) + " bytes");
+            check(fixture::convert_in_memory(cut(file, n), stem + ".iff"), after_cut(file, stem, n),
+                  intact);
+        }
+    }
+}
+
+// A picture's chunks with one of them replaced.
+byte_vec picture_with(const std::string& id, const byte_vec& replacement) {
+    std::vector<byte_vec> parts{fixture::bmhd(width, height, planes), fixture::cmap(palette),
+                                fixture::body(fixture::byterun1(frame_planar(0)))};
+    for (auto& p : parts)
+        if (std::string(p.begin(), p.begin() + 4) == id) p = replacement;
+    return fixture::form("ILBM", parts);
+}
+
+// The animation's FORMs, frame 0 first, with `frame` replaced by `chunks`.
+byte_vec animation_with(std::size_t frame, const std::vector<byte_vec>& chunks) {
+    const byte_vec intact = animation();
+    std::vector<byte_vec> forms;
+    std::vector<std::size_t> starts;
+    for (const auto& c : chunks_of(intact))
+        if (c.id == "FORM") starts.push_back(c.start);
+    starts.push_back(intact.size());
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+        forms.emplace_back(intact.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                           intact.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]));
+    forms.at(frame) = fixture::form("ILBM", chunks);
+    byte_vec out{'F', 'O', 'R', 'M'};
+    byte_vec inner{'A', 'N', 'I', 'M'};
+    for (const auto& f : forms) fixture::append(inner, f);
+    fixture::put_be32(out, static_cast<std::uint32_t>(inner.size()));
+    fixture::append(out, inner);
+    return out;
+}
+
+byte_vec with_be32(byte_vec f, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    return f;
+}
+
+// A method-5 delta of the animation's geometry: the plane table, then lists.
+byte_vec delta_with(std::uint32_t plane0_offset, const byte_vec& lists) {
+    byte_vec d(64, 0);
+    d = with_be32(d, 0, plane0_offset);
+    fixture::append(d, lists);
+    return d;
+}
+
+struct file_case {
+    const char* name;
+    byte_vec file;
+    int status;
+    std::string line;
+    // Every frame file written, and the frame of the undamaged files it must
+    // equal ("" when it is written from damaged data and only its size counts).
+    std::map<std::string, std::string> frames;
+    std::int64_t max_buffer_bytes = 0x7FFFFFFF;
+};
+
+TEST(Malformed, DamagedFilesTable) {
+    const byte_vec pic = picture(), anim = animation();
+    const auto anim_chunks = chunks_of(anim);
+    auto nth = [&](const std::string& id, std::size_t skip) {
+        for (const auto& c : anim_chunks)
+            if (c.id == id && skip-- == 0) return c;
+        throw std::logic_error("no such chunk");
+    };
+    const placed_chunk frame1_form = nth("FORM", 1), frame1_anhd = nth("ANHD", 0),
+                       last_dlta = nth("DLTA", 1);
+    const byte_vec planar = frame_planar(0);
+    byte_vec big_cmap_data(1000, 0x77);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        big_cmap_data[3 * i] = palette[i].r;
+        big_cmap_data[3 * i + 1] = palette[i].g;
+        big_cmap_data[3 * i + 2] = palette[i].b;
+    }
+    const std::map<std::string, std::string> all3{
+        {"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim1.bmp"}, {"anim2.bmp", "anim2.bmp"}};
+    const std::map<std::string, std::string> pic0{{"pic0.bmp", "pic0.bmp"}};
+    // Frame 1 with a delta of its own. It applies to frame 0 (two back), so a
+    // delta that changes nothing shows frame 0; frame 2 is as before.
+    auto frame1_delta = [&](const byte_vec& d) {
+        return animation_with(1, {fixture::anhd(5), fixture::dlta(d)});
+    };
+    // Frame 2 with a delta of odd size that changes nothing, ending the file.
+    const byte_vec odd_end = animation_with(2, {fixture::anhd(5), fixture::dlta(byte_vec(65, 0))});
+    const std::map<std::string, std::string> frame1_unchanged{
+        {"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim0.bmp"}, {"anim2.bmp", "anim2.bmp"}};
+    const auto rows = static_cast<std::uint8_t>(2 * height); // a column runs through both planes
+
+    const std::vector<file_case> cases{
+        // Sizes.
+        {"negative chunk size",
+         picture_with("CMAP", fixture::chunk_sized("CMAP", 0x80000000, {})),
+         1,
+         "Malformed chunk: CMAP has size -2147483648",
+         {}},
+        {"negative size after a frame",
+         with_be32(anim, frame1_anhd.start + 4, 0xFFFFFFF0),
+         1,
+         "Malformed chunk: ANHD has size -16",
+         {{"anim0.bmp", "anim0.bmp"}}},
+        {"nested FORM of negative size",
+         with_be32(anim, frame1_form.start + 4, 0xFFFFFFFF),
+         1,
+         "Malformed chunk: FORM has size -1",
+         {{"anim0.bmp", "anim0.bmp"}}},
+        {"huge CMAP size",
+         picture_with("CMAP", fixture::chunk_sized("CMAP", 0x7FFFFFFF, {})),
+         1,
+         "Input ended early: CMAP holds",
+         {}},
+        // The data of a BODY or DLTA ends where the input ends: here all of it is there.
+        {"huge BODY size, BODY at the end",
+         with_be32(pic, chunks_of(pic).back().start + 4, 0x7FFFFFF0), 1,
+         "Input ended early: BODY holds", pic0},
+        {"huge DLTA size, DLTA at the end", with_be32(anim, last_dlta.start + 4, 0x7FFFFFF0), 1,
+         "Input ended early: DLTA holds", all3},
+        {"huge outer FORM size", with_be32(pic, 4, 0x7FFFFFFF), 0, "Finished IFF conversion!",
+         pic0},
+        {"nested FORM larger than the file",
+         with_be32(anim, frame1_form.start + 4, 0x7FFFFFF0),
+         0,
+         "Finished IFF conversion!",
+         {{"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim1.bmp"}}},
+        {"zero-sized chunks between the others",
+         fixture::form("ILBM", {fixture::chunk("ABCD", {}), fixture::bmhd(width, height, planes),
+                                fixture::chunk("XYZ ", {}), fixture::cmap(palette),
+                                fixture::chunk("CAMG", {}), fixture::chunk("ANHD", {}),
+                                fixture::body(fixture::byterun1(planar))}),
+         0, "Finished IFF conversion!", pic0},
+        {"only zero bytes", byte_vec(4096, 0), 1, "Input ended early: no frame found", {}},
+        {"a pad byte missing at the very end",
+         cut(odd_end, odd_end.size() - 1),
+         0,
+         "Finished IFF conversion!",
+         {{"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim1.bmp"}, {"anim2.bmp", "anim0.bmp"}}},
+        // Geometry.
+        {"BODY before BMHD",
+         fixture::form("ILBM", {fixture::body(planar), fixture::bmhd(width, height, planes)}),
+         1,
+         "Malformed file: BODY without a usable BMHD, frame 0 not written",
+         {}},
+        {"DLTA before BMHD, then a whole picture",
+         fixture::form(
+             "ANIM",
+             {fixture::form("ILBM", {fixture::anhd(5), fixture::dlta(byte_vec(64, 0))}),
+              fixture::form("ILBM", {fixture::bmhd(width, height, planes), fixture::cmap(palette),
+                                     fixture::body(fixture::byterun1(planar))})}),
+         1,
+         "Malformed file: DLTA without a usable BMHD, frame 0 not written",
+         {{"anim1.bmp", "anim0.bmp"}}},
+        {"zero width and height",
+         fixture::form("ILBM", {fixture::bmhd(0, 0, planes), fixture::body({})}),
+         0,
+         "--> Dimensions  :  0  x  0  x  2",
+         {{"pic0.bmp", ""}}},
+        {"largest dimensions are refused",
+         fixture::form("ILBM", {fixture::bmhd(65535, 65535, 8), fixture::body(planar)}),
+         1,
+         "Unsupported picture size: a buffer would exceed 2147483647 bytes",
+         {}},
+        {"pixel array at the buffer limit", pic, 0, "Finished IFF conversion!", pic0,
+         celflip::bmp_stride(width) * height},
+        {"pixel array one byte over the buffer limit",
+         pic,
+         1,
+         "Unsupported picture size: a buffer would exceed 191 bytes",
+         {},
+         celflip::bmp_stride(width) * height - 1},
+        {"a refused BMHD, then a usable one",
+         fixture::form("ILBM",
+                       {fixture::bmhd(65535, 65535, 8), fixture::bmhd(width, height, planes),
+                        fixture::cmap(palette), fixture::body(fixture::byterun1(planar))}),
+         1, "Unsupported picture size", pic0},
+        {"0 planes",
+         fixture::form("ILBM", {fixture::bmhd(width, height, 0), fixture::body({})}),
+         0,
+         "--> Pic Bytes  :  0",
+         {{"pic0.bmp", ""}}},
+        {"255 planes",
+         fixture::form("ILBM", {fixture::bmhd(width, height, 255, 0, 0),
+                                fixture::body(byte_vec(4080, 0xFF))}),
+         0,
+         "--> Pic Bytes  :  2040",
+         {{"pic0.bmp", ""}}},
+        // Colour maps.
+        {"CMAP of 0 bytes",
+         picture_with("CMAP", fixture::chunk("CMAP", {})),
+         0,
+         "--> Colours  :  0",
+         {{"pic0.bmp", ""}}},
+        {"CMAP of 1000 bytes", picture_with("CMAP", fixture::chunk("CMAP", big_cmap_data)), 0,
+         "--> Colours  :  333", pic0},
+        // Deltas that break a bound change nothing.
+        {"DLTA under 64 bytes", frame1_delta(byte_vec(63, 0xFF)), 0, "Delta Chunk  63",
+         frame1_unchanged},
+        {"DLTA plane pointer past the end", frame1_delta(delta_with(0xFFFFFFFF, {})), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"DLTA plane pointer at the end", frame1_delta(delta_with(64, {})), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"DLTA op count past the end", frame1_delta(delta_with(64, {255, 0x81})), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"DLTA uniq op past the end", frame1_delta(delta_with(64, {1, 0x85, 1, 2})), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"DLTA same op past the last plane",
+         frame1_delta(delta_with(64, {1, 0, static_cast<std::uint8_t>(rows + 1), 0xFF})), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"DLTA skips past the plane, then writes",
+         frame1_delta(delta_with(64, {3, 127, 127, 0x81, 0xFF})), 0, "Finished IFF conversion!",
+         frame1_unchanged},
+    };
+    // The undamaged frames: anim0..2 from the animation, pic0 from the picture.
+    auto intact = fixture::convert_in_memory(anim, "anim.iff");
+    const auto pic_intact = fixture::convert_in_memory(pic, "pic.iff");
+    ASSERT_EQ(intact.status, 0);
+    ASSERT_EQ(pic_intact.status, 0);
+    intact.files.insert(pic_intact.files.begin(), pic_intact.files.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool is_anim = std::string(c.file.begin() + 8, c.file.begin() + 12) == "ANIM";
+        const auto got = fixture::convert_in_memory(c.file, is_anim ? "anim.iff" : "pic.iff",
+                                                    c.max_buffer_bytes);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_THAT(got.report, HasSubstr(c.line));
+        std::map<std::string, std::string> written;
+        for (const auto& [name, data] : got.files) {
+            written[name] = c.frames.count(name) ? c.frames.at(name) : "(not expected)";
+            // Every file written is a whole BMP of its picture.
+            ASSERT_GE(data.size(), 54u);
+            const std::int64_t w = data[18] | data[19] << 8, h = data[22] | data[23] << 8;
+            EXPECT_EQ(static_cast<std::int64_t>(data.size()), 54 + celflip::bmp_stride(w) * h);
+        }
+        EXPECT_EQ(written, c.frames);
+        for (const auto& [name, same_as] : c.frames)
+            if (!same_as.empty() && got.files.count(name)) {
+                EXPECT_TRUE(got.files.at(name) == intact.files.at(same_as))
+                    << name << " is not " << same_as;
+            }
+    }
+}
+
+} // namespace
