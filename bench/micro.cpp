@@ -96,6 +96,28 @@ void render(benchmark::State& state) {
 }
 BENCHMARK(render)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// Animation frames redrawn from what changed since the frame before: the
+// 640x480x8 scene of the animation input, frame after frame.
+void render_changes(benchmark::State& state) {
+    constexpr int width = 640, height = 480, planes = 8, frames = 40;
+    const scene::animation a = scene::moving_objects(width, height, planes, frames, 5);
+    celflip::image_state image;
+    for (std::size_t i = 0; i < a.palette.size() && i < image.palette.size(); ++i)
+        image.palette[i] = {a.palette[i].r, a.palette[i].g, a.palette[i].b};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(celflip::bmp_stride(width) * height));
+    std::vector<std::uint8_t> shown = a.frames[0];
+    celflip::cydraw(shown, pixels, width, height, planes, image);
+    for (auto _ : state) {
+        for (int f = 1; f < frames; ++f)
+            celflip::cydraw_changes(a.frames[static_cast<std::size_t>(f)], shown, pixels, width,
+                                    height, planes, image);
+        celflip::cydraw_changes(a.frames[0], shown, pixels, width, height, planes, image);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    set_rate(state, "pixels_per_second", static_cast<double>(width) * height * frames);
+}
+BENCHMARK(render_changes)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

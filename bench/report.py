@@ -69,7 +69,7 @@ for b in micro:
     else:
         mpix = b["pixels_per_second"] / 1e6
         rate = f"{mpix:.0f} Mpixel/s"
-        label = b.get("label", "")
+        label = b.get("label", "") or ("changed columns only" if "changes" in name else "")
         need = 300 if label == "palette" else 200 if label == "HAM8" else None
         target = f"≥ {need} Mpixel/s: {mark(mpix >= need)}" if need else ""
     print(f"| {name} | {t} | {rate} | {target} |")

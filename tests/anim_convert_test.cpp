@@ -30,14 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::byte_vec;
 
-struct shape {
-    int width, height, planes;
-};
-
-std::string describe(const shape& s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" +
-           std::to_string(s.planes);
-}
+using fixture::describe;
+using fixture::shape;
 
 // How a frame after the first is stored: the ANHD fields and the encoder of
 // its DLTA, which gets the picture the delta applies to and the new one.

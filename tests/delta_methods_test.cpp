@@ -19,14 +19,8 @@ namespace {
 
 using fixture::byte_vec;
 
-struct shape {
-    int width, height, planes;
-};
-
-std::string describe(const shape& s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" +
-           std::to_string(s.planes);
-}
+using fixture::describe;
+using fixture::shape;
 
 std::size_t at(const shape& s, int plane, int y, int column) {
     return (static_cast<std::size_t>(y) * s.planes + plane) * fixture::row_bytes(s.width) + column;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Encoders for the ANIM delta methods 3, 7, 8, J and l, for building test
 // fixtures in code. Each returns the DLTA data that turns `before` into
 // `after`, two interleaved planar buffers of the same geometry (see
@@ -12,6 +13,16 @@
 #include "support/iff_writer.h"
 
 namespace fixture {
+
+// Geometry of a test animation, and its name in test traces ("WxHxP").
+struct shape {
+    int width, height, planes;
+};
+
+inline std::string describe(const shape& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" +
+           std::to_string(s.planes);
+}
 
 using planar_view = std::span<const std::uint8_t>;
 

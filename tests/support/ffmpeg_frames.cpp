@@ -29,13 +29,21 @@ ppm read_ppm(const fs::path& p) {
 namespace {
 
 std::string quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
+    std::string q = "'";
+    q += p.string();
+    q += '\'';
+    return q;
 }
 
 std::vector<ppm> read_frames(const fs::path& folder) {
     std::vector<ppm> out;
-    for (int i = 1; fs::exists(folder / ("f" + std::to_string(i) + ".ppm")); ++i)
-        out.push_back(read_ppm(folder / ("f" + std::to_string(i) + ".ppm")));
+    for (int i = 1;; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".ppm";
+        if (!fs::exists(folder / name)) break;
+        out.push_back(read_ppm(folder / name));
+    }
     return out;
 }
 
