@@ -207,4 +207,54 @@ TEST(Render, LargePlaneCountsStayInsideTheBuffer) {
     }
 }
 
+// Redrawing only what changed must give the pixels a full drawing gives. The
+// cases change one byte of one plane row: a column of pixels, or the padding
+// column that a 37-pixel row leaves after its 5 columns of pixels (6 bytes a
+// row), on row 0, whose pixels are the last in memory. The pixel buffer has
+// no room past the picture, so a read beyond a row shows under the sanitizers.
+TEST(Render, RedrawingChangesEqualsDrawingAfresh) {
+    struct mode {
+        int width, planes;
+        bool ham;
+    };
+    struct change {
+        int y, plane, column;
+    };
+    celflip::image_state image;
+    for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        const auto v = static_cast<std::int32_t>(i);
+        image.palette[i] = {v, 255 - v, (7 * v) & 0xFF};
+    }
+    const int height = 4;
+    for (const mode m : {mode{37, 6, true}, mode{37, 8, true}, mode{37, 5, false},
+                         mode{33, 6, true}, mode{48, 6, true}, mode{48, 4, false}}) {
+        image.ham = m.ham;
+        const int rb = fixture::row_bytes(m.width);
+        const int last = rb - 1; // the padding column when width / 8 rounds up to odd
+        for (const change c : {change{0, 0, last}, change{0, m.planes - 1, last},
+                               change{height - 1, 2, last}, change{0, 1, 0}, change{0, 3, 2},
+                               change{1, 0, rb / 2}}) {
+            SCOPED_TRACE(testing::Message() << m.width << "x" << m.planes << (m.ham ? " HAM" : "")
+                                            << " row " << c.y << " plane " << c.plane
+                                            << " column " << c.column);
+            std::vector<std::uint32_t> values(static_cast<std::size_t>(m.width * height));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = static_cast<std::uint32_t>(i * 37 + 11) & ((1u << m.planes) - 1);
+            const byte_vec before = fixture::planar_from_values(m.width, height, m.planes, values);
+            byte_vec after = before;
+            after[static_cast<std::size_t>((c.y * m.planes + c.plane) * rb + c.column)] ^= 0x5A;
+
+            const auto pixel_bytes = static_cast<std::size_t>(celflip::bmp_stride(m.width) * height);
+            byte_vec pixels(pixel_bytes, 0xEE), expected(pixel_bytes, 0xEE);
+            ASSERT_TRUE(celflip::cydraw(before, pixels, m.width, height, m.planes, image));
+            byte_vec shown = before;
+            ASSERT_TRUE(celflip::cydraw_changes(after, shown, pixels, m.width, height, m.planes,
+                                                image));
+            ASSERT_TRUE(celflip::cydraw(after, expected, m.width, height, m.planes, image));
+            EXPECT_EQ(pixels, expected);
+            EXPECT_EQ(shown, after);
+        }
+    }
+}
+
 } // namespace

@@ -107,23 +107,28 @@ void for_each_changed_column(bytes planar, mutable_bytes shown, mutable_bytes pi
             for (std::int64_t c = 0; c < columns; ++c)
                 changed[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(a[c] ^ b[c]);
         }
+        std::memcpy(old, row, row_span);
+        // A change in the padding columns past the picture's width alone
+        // leaves every pixel as it is.
+        const auto first = static_cast<std::int64_t>(
+            std::find_if(changed.begin(), changed.end(), [](std::uint8_t v) { return v != 0; }) -
+            changed.begin());
+        if (first == columns) continue;
         std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
         auto count_of = [&](std::int64_t c) {
             return static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
         };
         emit.start_row(y);
         if constexpr (Emit::holds_colour) {
-            std::int64_t c = 0;
-            while (c < columns && changed[static_cast<std::size_t>(c)] == 0) ++c;
-            if (c > 0) emit.resume(out + 24 * c - 3);
-            for (; c < columns; ++c)
+            // Pixel 8 * first - 1, the last one left as it is, lies inside the row.
+            if (first > 0) emit.resume(out + 24 * first - 3);
+            for (std::int64_t c = first; c < columns; ++c)
                 emit.column(row + c, out + 24 * c, count_of(c), c == columns - 1);
         } else {
-            for (std::int64_t c = 0; c < columns; ++c)
+            for (std::int64_t c = first; c < columns; ++c)
                 if (changed[static_cast<std::size_t>(c)] != 0)
                     emit.column(row + c, out + 24 * c, count_of(c), true);
         }
-        std::memcpy(old, row, row_span);
     }
 }
 
