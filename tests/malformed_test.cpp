@@ -238,6 +238,8 @@ TEST(Malformed, DamagedFilesTable) {
     const std::map<std::string, std::string> frame1_unchanged{
         {"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim0.bmp"}, {"anim2.bmp", "anim2.bmp"}};
     const auto rows = static_cast<std::uint8_t>(2 * height); // a column runs through both planes
+    byte_vec maya_file = fixture::form("CIMG", {fixture::chunk("TBHD", byte_vec(32, 0))});
+    std::copy_n("FOR4", 4, maya_file.begin());
 
     const std::vector<file_case> cases{
         // Sizes.
@@ -267,6 +269,18 @@ TEST(Malformed, DamagedFilesTable) {
          "Input ended early: BODY holds", pic0},
         {"huge DLTA size, DLTA at the end", with_be32(anim, last_dlta.start + 4, 0x7FFFFFF0), 1,
          "Input ended early: DLTA holds", all3},
+        // A BODY or DLTA whose size has its top bit set holds the rest of the
+        // input: it is decoded, and the walk ends there.
+        {"BODY size with its top bit set",
+         with_be32(pic, chunks_of(pic).back().start + 4, 0xFFFFFFF0), 1,
+         "Loading BODY\n--> Size  :  -16\nMalformed chunk: BODY has size -16\n", pic0},
+        {"DLTA size with its top bit set, DLTA at the end",
+         with_be32(anim, last_dlta.start + 4, 0x80000000), 1,
+         "Delta Chunk  -2147483648\nMalformed chunk: DLTA has size -2147483648\n", all3},
+        {"DLTA size with its top bit set, frames after it",
+         with_be32(anim, nth("DLTA", 0).start + 4, 0x80000001), 1,
+         "Malformed chunk: DLTA has size -2147483647\nSaving as  anim1.bmp ...\nFinished IFF conversion!",
+         {{"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim1.bmp"}}},
         {"huge outer FORM size", with_be32(pic, 4, 0x7FFFFFFF), 0, "Finished IFF conversion!",
          pic0},
         {"nested FORM larger than the file",
@@ -281,6 +295,15 @@ TEST(Malformed, DamagedFilesTable) {
                                 fixture::body(fixture::byterun1(planar))}),
          0, "Finished IFF conversion!", pic0},
         {"only zero bytes", byte_vec(4096, 0), 1, "Input ended early: no frame found", {}},
+        // Whole files of forms that are not pictures Celflip reads.
+        {"a sound file",
+         fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0)),
+                                fixture::chunk("BODY", byte_vec(100, 0x40))}),
+         1, "No picture found: FORM 8SVX is not a picture form Celflip reads", {}},
+        {"a Maya picture", maya_file, 1,
+         "No picture found: FOR4 CIMG is not a picture form Celflip reads", {}},
+        {"an ILBM without chunks", fixture::form("ILBM", {}), 1,
+         "Input ended early: no frame found", {}},
         {"a pad byte missing at the very end",
          cut(odd_end, odd_end.size() - 1),
          0,

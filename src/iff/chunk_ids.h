@@ -7,6 +7,11 @@
 namespace celflip {
 
 inline constexpr fourcc id_form{{'F', 'O', 'R', 'M'}};
+// The other IFF group chunks, and Maya's FORM with 4- and 8-byte alignment.
+inline constexpr fourcc id_list{{'L', 'I', 'S', 'T'}};
+inline constexpr fourcc id_cat{{'C', 'A', 'T', ' '}};
+inline constexpr fourcc id_for4{{'F', 'O', 'R', '4'}};
+inline constexpr fourcc id_for8{{'F', 'O', 'R', '8'}};
 inline constexpr fourcc id_bmhd{{'B', 'M', 'H', 'D'}};
 inline constexpr fourcc id_cmap{{'C', 'M', 'A', 'P'}};
 inline constexpr fourcc id_camg{{'C', 'A', 'M', 'G'}};

@@ -34,6 +34,11 @@ void handle_form(driver_state& state, const chunk& c, report& out) {
     say(out, state.form_position, " / ", state.form_size);
 }
 
+// BODY and DLTA: a damaged size does not lose the data that follows it.
+bool holds_picture_data(const fourcc& id) {
+    return same_id(id, id_body) || same_id(id, id_dlta);
+}
+
 void handle_unknown(const chunk& c, report& out) {
     say(out, "Unknown Chunk! ", c.id);
     say(out, "--> Size  : ", c.size);
@@ -82,6 +87,10 @@ frame_outcome dispatch(driver_state& state, const chunk& c, report& out) {
 } // namespace
 
 void report_cut_short(const chunk& c, report& out) {
+    if (c.damaged_size()) {
+        say(out, "Malformed chunk:", c.id, "has size", c.size);
+        return;
+    }
     if (!c.cut_short()) return;
     say(out, "Input ended early:", c.id, "holds", static_cast<std::int64_t>(c.data.size()), "of",
         c.size, "bytes");
@@ -102,15 +111,19 @@ walk_result walk_chunks(driver_state& state, report& out) {
         for (int i = 0; i < 4; ++i) c.id.c[i] = static_cast<char>(input[state.position + i]);
         c.size = as_signed32(be32_at(input, state.position + 4));
         state.position += chunk_header_bytes;
-        if (c.size < 0) {
-            say(out, "Malformed chunk:", c.id, "has size", c.size);
+        const std::size_t left = input.size() - state.position;
+        if (c.size < 0 && !holds_picture_data(c.id)) {
+            report_cut_short(c, out);
             state.failed = true;
             state.position = input.size();
             return {frame_outcome::none, true};
         }
-        const std::size_t left = input.size() - state.position;
         const bool is_form = same_id(c.id, id_form);
-        const std::size_t wanted = is_form ? form_type_bytes : static_cast<std::size_t>(c.size);
+        // A picture chunk whose size is damaged holds what the input holds; it
+        // ends the walk like a chunk cut short.
+        const std::size_t wanted = is_form      ? form_type_bytes
+                                   : c.size < 0 ? left
+                                                : static_cast<std::size_t>(c.size);
         c.data = input.subspan(state.position, std::min(wanted, left));
         frame_outcome frame = frame_outcome::none;
         bool cut = false;
@@ -120,7 +133,7 @@ walk_result walk_chunks(driver_state& state, report& out) {
             state.position += c.data.size();
         } else {
             frame = dispatch(state, c, out);
-            cut = c.cut_short();
+            cut = c.cut_short() || c.damaged_size();
             const std::size_t skip = wanted + (wanted & 1);
             state.position += std::min(skip, left);
         }

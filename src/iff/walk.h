@@ -14,6 +14,8 @@ struct chunk {
     std::int32_t size;
     bytes data;
     bool cut_short() const { return static_cast<std::int64_t>(data.size()) < size; }
+    // A size with its top bit set: the data is whatever the input holds.
+    bool damaged_size() const { return size < 0; }
 };
 
 enum class frame_outcome {
@@ -31,8 +33,8 @@ struct walk_result {
 // Reads chunks from the input until one completes a frame, or the input ends.
 walk_result walk_chunks(driver_state& state, report& out);
 
-// Reports a chunk whose data the input does not fully hold; handlers call it
-// where they read their data.
+// Reports a chunk whose data the input does not fully hold, or whose size is
+// damaged; handlers call it where they read their data.
 void report_cut_short(const chunk& c, report& out);
 
 } // namespace celflip

@@ -32,6 +32,13 @@ const char* variant_description(const fourcc& type) {
     return nullptr;
 }
 
+// IDs that open an IFF file: a FORM, LIST or CAT, or a Maya FOR4 or FOR8.
+bool is_group(const fourcc& id) {
+    for (const fourcc& group : {id_form, id_list, id_cat, id_for4, id_for8})
+        if (same_id(id, group)) return true;
+    return false;
+}
+
 enum class read_result { ok, failed, too_long };
 
 // Reads a whole file of at most `limit` bytes. A regular file is read straight
@@ -143,9 +150,13 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
     const bytes header = input.first(std::min(input.size(), outer_header_bytes));
     state.position = header.size();
     state.form_size = as_signed32(be32_at(header, 4));
-    fourcc type{};
-    for (int i = 0; i < 4; ++i) type.c[i] = static_cast<char>(u8_at(header, 8 + i));
+    fourcc id{}, type{};
+    for (int i = 0; i < 4; ++i) {
+        id.c[i] = static_cast<char>(u8_at(header, i));
+        type.c[i] = static_cast<char>(u8_at(header, 8 + i));
+    }
     say(out, "Chunk ID", type);
+    bool picture_form = true;
     if (same_id(type, type_anim)) {
         say(out, "Animation");
         state.anim = true;
@@ -153,6 +164,8 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         say(out, "Image");
     } else if (const char* kind = variant_description(type)) {
         say(out, "Image", kind);
+    } else {
+        picture_form = false;
     }
     state.form_type = type;
     if (header.size() < outer_header_bytes) {
@@ -160,10 +173,11 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         state.failed = true;
     }
 
-    int frames = 0;
+    int frames = 0, pictures = 0;
     for (;;) {
         const walk_result turn = walk_chunks(state, out);
         if (turn.frame != frame_outcome::none) ++frames;
+        if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn) ++pictures;
         if (turn.frame == frame_outcome::draw) draw(state, out);
         if (turn.frame == frame_outcome::drawn) state.shown.clear(); // drawn by its decoder
         if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn)
@@ -173,7 +187,12 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         ++state.frame_number;
         state.parity ^= 1;
     }
-    if (frames == 0) {
+    // A file of another form (sound, another family of pictures) did not
+    // end early: say what it is. Its BODY, if any, is not a picture's.
+    if (pictures == 0 && !picture_form && is_group(id) && header.size() == outer_header_bytes) {
+        say(out, "No picture found:", id, type, "is not a picture form Celflip reads");
+        state.failed = true;
+    } else if (frames == 0) {
         say(out, "Input ended early: no frame found");
         state.failed = true;
     }
