@@ -3,7 +3,10 @@
 // and ByteRun1 bodies), of the other picture forms and line palettes, and
 // method-5 animations, as whole files for
 // fuzz_convert and as prefixed decoder inputs for fuzz_body and fuzz_delta.
-//   make_seeds OUTDIR      (creates OUTDIR/convert, OUTDIR/body, OUTDIR/delta)
+// With a folder of real files as well, each file seeds fuzz_convert as it
+// stands, and its BODY and DLTA chunks, with the BMHD and ANHD before them,
+// seed the decoder harnesses.
+//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, OUTDIR/body, OUTDIR/delta)
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "support/anim_encoders.h"
 #include "support/iff_writer.h"
 
 namespace {
@@ -66,11 +70,62 @@ byte_vec delta_seed(int width, int height, int planes, int method, std::uint32_t
     return out;
 }
 
+byte_vec read(const fs::path& path) {
+    byte_vec data;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t block[1 << 16];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            data.insert(data.end(), block, block + n);
+        std::fclose(f);
+    }
+    return data;
+}
+
+std::uint32_t be(const byte_vec& d, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | (at + i < d.size() ? d[at + i] : 0);
+    return v;
+}
+
+// The BODY and DLTA chunks of a real file as decoder seeds. The walk reads
+// nested FORMs' chunks as if they stood at the outer level, as the converter
+// does; a file that is not IFF yields nothing.
+template <class Save> void seed_from_file(const std::string& name, const byte_vec& f, Save save) {
+    std::uint32_t width = 0, height = 0, planes = 0, compression = 0, masking = 0;
+    std::uint32_t method = 5, bits = 0;
+    int n = 0;
+    for (std::size_t at = 12; at + 8 <= f.size(); ++n) {
+        const std::string id(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 4);
+        const std::size_t size = id == "FORM" ? 4 : be(f, at + 4, 4);
+        const std::size_t begin = at + 8;
+        if (size > f.size() - begin) break;
+        const byte_vec data(f.begin() + static_cast<long>(begin),
+                            f.begin() + static_cast<long>(begin + size));
+        if (id == "BMHD") {
+            width = be(data, 0, 2), height = be(data, 2, 2), planes = be(data, 8, 1);
+            masking = be(data, 9, 1), compression = be(data, 10, 1);
+        } else if (id == "ANHD") {
+            method = be(data, 0, 1), bits = be(data, 20, 4);
+        } else if (id == "BODY") {
+            const std::uint32_t rb = static_cast<std::uint32_t>(fixture::row_bytes(static_cast<int>(width)));
+            const std::size_t planar = std::size_t{rb} * height * planes;
+            save("body", name + "_" + std::to_string(n),
+                 body_seed(static_cast<int>(compression), planar, data,
+                           masking == 1 ? rb * planes : 0, masking == 1 ? rb : 0));
+        } else if (id == "DLTA") {
+            save("delta", name + "_" + std::to_string(n),
+                 delta_seed(static_cast<int>(width), static_cast<int>(height),
+                            static_cast<int>(planes), static_cast<int>(method), bits, data));
+        }
+        at = begin + size + (id == "FORM" ? 0 : size % 2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR [CORPUS]\n");
         return 2;
     }
     const fs::path root = argv[1];
@@ -238,6 +293,38 @@ int main(int argc, char** argv) {
                          delta_seed(width, height, planes, method, bits, d));
         }
     }
+    // Each method's own encoding, so that every decoder starts from data of
+    // its format; and a HAM animation 37 pixels wide, whose rows end in a
+    // byte column of padding that deltas may change.
+    {
+        const fixture::shape s{37, 6, 6};
+        std::vector<byte_vec> frames;
+        for (int f = 0; f < 4; ++f)
+            frames.push_back(fixture::planar_from_values(s.width, s.height, s.planes,
+                                                         card(s.width, s.height, s.planes, f)));
+        save("convert", "anim5_ham6_w37.anim",
+             fixture::anim5(s.width, s.height, s.planes, fixture::ramp_palette(16), frames, 0x800,
+                            true));
+        const std::vector<std::pair<int, byte_vec>> own{
+            {3, fixture::delta3(frames[0], frames[2], s.width, s.height, s.planes)},
+            {7, fixture::delta7(frames[0], frames[2], s.width, s.height, s.planes, false)},
+            {8, fixture::delta8(frames[0], frames[2], s.width, s.height, s.planes, false)},
+            {74, fixture::delta_j(frames[0], frames[2], s.width, s.height, s.planes, false)},
+            {108, fixture::delta_l(frames[0], frames[2], s.width, s.height, s.planes)}};
+        for (const auto& [method, d] : own)
+            save("delta", "own_m" + std::to_string(method),
+                 delta_seed(s.width, s.height, s.planes, method, 0, d));
+    }
+
+    if (argc == 3 && fs::is_directory(argv[2]))
+        for (const auto& entry : fs::directory_iterator(argv[2])) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+            const byte_vec file = read(entry.path());
+            save("convert", "real_" + name, file);
+            seed_from_file("real_" + name, file, save);
+        }
+
     std::printf("%d seeds written\n", written);
     return failed == 0 ? 0 : 1;
 }
