@@ -11,6 +11,7 @@
 #include "support/convert_capture.h"
 #include "support/ffmpeg_frames.h"
 #include "support/file_bytes.h"
+#include "support/form_outline.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,8 +46,10 @@ TEST(Corpus, EveryFileConvertsToTheEnd) {
         const auto c = fixture::convert_in_memory(file, path.filename().string());
         EXPECT_EQ(c.status, 0) << c.report;
         EXPECT_EQ(c.lines().back(), "Finished IFF conversion!");
-        const bool anim = path.extension() == ".anim";
-        ASSERT_EQ(c.files.size(), anim ? 14u : 1u);
+        // As many frames as the file holds: one per FORM inside an ANIM.
+        const std::size_t frames = fixture::frames_held(file);
+        ASSERT_GT(frames, 0u) << "not a FORM";
+        ASSERT_EQ(c.files.size(), frames);
         const std::string stem = path.stem().string();
         for (std::size_t n = 0; n < c.files.size(); ++n) {
             const auto& f = c.files.at(stem + std::to_string(n) + ".bmp");
