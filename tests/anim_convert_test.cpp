@@ -5,12 +5,9 @@
 // reads the format the same way.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -23,7 +20,9 @@
 #include "support/anim_encoders.h"
 #include "support/convert_capture.h"
 #include "support/ffmpeg_frames.h"
+#include "support/file_bytes.h"
 #include "support/iff_writer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -475,20 +474,16 @@ TEST(AnimConvert, PixelsMatchFfmpegWhereItReadsTheFormatAlike) {
     add("body frames", body_frames_between_deltas());
     for (const auto& [group, count] : per_group) EXPECT_GT(count, 0) << group;
 
-    const fs::path work =
-        fs::temp_directory_path() / ("celflip-anim-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
-    std::vector<fs::path> inputs;
-    for (std::size_t i = 0; i < compared.size(); ++i) {
-        inputs.push_back(work / ("a" + std::to_string(i) + ".anim"));
-        const byte_vec& file = compared[i].a.file;
-        std::ofstream(inputs.back(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()),
-                   static_cast<std::streamsize>(file.size()));
+    std::vector<std::vector<fixture::ppm>> references;
+    {
+        const fixture::temp_dir work("anim");
+        std::vector<fs::path> inputs;
+        for (std::size_t i = 0; i < compared.size(); ++i) {
+            inputs.push_back(work.path() / ("a" + std::to_string(i) + ".anim"));
+            ASSERT_TRUE(fixture::write_file(inputs.back(), compared[i].a.file));
+        }
+        references = fixture::ffmpeg_frames(inputs, work.path() / "frames");
     }
-    const auto references = fixture::ffmpeg_frames(inputs, work / "frames");
-    fs::remove_all(work);
     for (std::size_t i = 0; i < compared.size(); ++i) {
         SCOPED_TRACE(compared[i].name);
         const animation& a = compared[i].a;

@@ -7,6 +7,9 @@
 
 #include "bmp/save_bmp.h"
 #include "main/image_state.h"
+#include "support/bmp_reader.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,27 +30,13 @@ TEST(BmpHeader, MatchesTheFormatForOddWidths) {
 }
 
 TEST(BmpHeader, FileSizeFollowsTheRowStride) {
-    auto size_field = [](const bytes_vec& h) {
-        return h[2] | (h[3] << 8) | (h[4] << 16) | (h[5] << 24);
-    };
-    EXPECT_EQ(size_field(header(320, 200)), 54 + 200 * 960);
-    EXPECT_EQ(size_field(header(1, 1)), 54 + 4);
-    EXPECT_EQ(size_field(header(4, 1)), 54 + 12);
-    EXPECT_EQ(size_field(header(0, 3)), 66);
-    EXPECT_EQ(size_field(header(16, 16)), 822);
+    auto size_field = [](const bytes_vec& h) { return fixture::read_bmp_header(h).file_size; };
+    EXPECT_EQ(size_field(header(320, 200)), 54u + 200 * 960);
+    EXPECT_EQ(size_field(header(1, 1)), 54u + 4);
+    EXPECT_EQ(size_field(header(4, 1)), 54u + 12);
+    EXPECT_EQ(size_field(header(0, 3)), 66u);
+    EXPECT_EQ(size_field(header(16, 16)), 822u);
 }
-
-struct temp_dir {
-    std::filesystem::path path;
-    temp_dir() {
-        path = std::filesystem::temp_directory_path() /
-               ("celflip-bmp-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~temp_dir() { std::filesystem::remove_all(path); }
-};
 
 celflip::frame_file frame_of(int width, int height, std::uint8_t fill) {
     celflip::frame_file f;
@@ -55,26 +44,21 @@ celflip::frame_file frame_of(int width, int height, std::uint8_t fill) {
     return f;
 }
 
-bytes_vec read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return bytes_vec(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(SaveBmp, WritesTheWholeFileAndReplacesAnOldOne) {
-    temp_dir dir;
-    const std::string name = (dir.path / "pic0.bmp").string();
+    fixture::temp_dir dir("bmp");
+    const std::string name = (dir.path() / "pic0.bmp").string();
     std::ofstream(name) << "an older, longer file that must go away entirely .......";
     celflip::bmp_writer_state state;
     celflip::report out;
     auto f = frame_of(16, 16, 0x5A);
     ASSERT_TRUE(celflip::save_bmp(state, 16, 16, f, name, {}, out));
-    const auto written = read_all(name);
+    const auto written = fixture::read_file(name);
     ASSERT_EQ(written.size(), 822u);
     EXPECT_EQ(bytes_vec(written.begin(), written.begin() + 54), header(16, 16));
     EXPECT_EQ(written.back(), 0x5A);
     EXPECT_EQ(out.text, "Allocating file header! (Once)\nSaving as  " + name + " ...\n");
     // Only the frame is left in the folder: no temporary file.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"pic0.bmp"});
 
     out.text.clear();
     ASSERT_TRUE(celflip::save_bmp(state, 16, 16, f, name, {}, out));
@@ -82,8 +66,8 @@ TEST(SaveBmp, WritesTheWholeFileAndReplacesAnOldOne) {
 }
 
 TEST(SaveBmp, ReportsAFileThatCannotBeCreated) {
-    temp_dir dir;
-    const std::string name = (dir.path / "missing" / "pic0.bmp").string();
+    fixture::temp_dir dir("bmp");
+    const std::string name = (dir.path() / "missing" / "pic0.bmp").string();
     celflip::bmp_writer_state state;
     celflip::report out;
     auto f = frame_of(2, 2, 0);
@@ -91,7 +75,7 @@ TEST(SaveBmp, ReportsAFileThatCannotBeCreated) {
     EXPECT_EQ(out.text, "Allocating file header! (Once)\nSaving as  " + name +
                             " ...\nError Creating Save File:\nopen " + name +
                             ": No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
 } // namespace

@@ -4,11 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "support/bmp_reader.h"
 #include "support/convert_capture.h"
 #include "support/ffmpeg_frames.h"
+#include "support/file_bytes.h"
+#include "support/form_outline.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -16,14 +20,11 @@ namespace fs = std::filesystem;
 using fixture::differing_pixels;
 using fixture::ffmpeg_frames;
 using fixture::have_ffmpeg;
+using fixture::read_bmp_header;
+using fixture::read_file;
 
 fs::path corpus_dir() {
     return fs::path(CELFLIP_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
-
-std::vector<std::uint8_t> read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<fs::path> corpus_files() {
@@ -36,26 +37,26 @@ std::vector<fs::path> corpus_files() {
     return out;
 }
 
-int le32(const std::vector<std::uint8_t>& f, std::size_t at) {
-    return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (f[at + 3] << 24);
-}
-
 TEST(Corpus, EveryFileConvertsToTheEnd) {
     const auto files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_dir();
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const auto c = fixture::convert_in_memory(read_all(path), path.filename().string());
+        const auto file = read_file(path);
+        const auto c = fixture::convert_in_memory(file, path.filename().string());
         EXPECT_EQ(c.status, 0) << c.report;
         EXPECT_EQ(c.lines().back(), "Finished IFF conversion!");
-        const bool anim = path.extension() == ".anim";
-        ASSERT_EQ(c.files.size(), anim ? 14u : 1u);
+        // As many frames as the file holds: one per FORM inside an ANIM.
+        const std::size_t frames = fixture::frames_held(file);
+        ASSERT_GT(frames, 0u) << "not a FORM";
+        ASSERT_EQ(c.files.size(), frames);
         const std::string stem = path.stem().string();
         for (std::size_t n = 0; n < c.files.size(); ++n) {
             const auto& f = c.files.at(stem + std::to_string(n) + ".bmp");
-            const int width = le32(f, 18), height = le32(f, 22);
-            EXPECT_EQ(f.size(), 54u + static_cast<std::size_t>((3 * width + 3) / 4 * 4) * height);
-            EXPECT_EQ(le32(f, 2), static_cast<int>(f.size()));
+            const auto h = read_bmp_header(f);
+            EXPECT_EQ(f.size(), fixture::bmp_header_bytes + fixture::bmp_row_bytes(h.width) *
+                                                                static_cast<std::size_t>(h.height));
+            EXPECT_EQ(h.file_size, f.size());
         }
     }
 }
@@ -64,26 +65,23 @@ TEST(Corpus, PixelsMatchAnIndependentDecoder) {
     const auto files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_dir();
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-    const fs::path work =
-        fs::temp_directory_path() / ("celflip-corpus-" + std::to_string(::getpid()));
+    const fixture::temp_dir work("corpus");
     for (const auto& path : files) {
         // ffmpeg draws HAM8 differently (it starts rows from entry 0 and widens
         // the 6 data bits otherwise), so tng.iff is checked by the HAM tests alone.
         if (path.filename() == "tng.iff") continue;
         SCOPED_TRACE(path.filename().string());
-        const auto c = fixture::convert_in_memory(read_all(path), path.filename().string());
-        fs::remove_all(work);
-        const auto reference = ffmpeg_frames(path, work);
+        const auto c = fixture::convert_in_memory(read_file(path), path.filename().string());
+        const auto reference = ffmpeg_frames(path, work.path() / path.filename());
         ASSERT_EQ(reference.size(), c.files.size());
         const std::string stem = path.stem().string();
         for (std::size_t n = 0; n < reference.size(); ++n) {
             const auto& bmp = c.files.at(stem + std::to_string(n) + ".bmp");
-            ASSERT_EQ(le32(bmp, 18), reference[n].width);
-            ASSERT_EQ(le32(bmp, 22), reference[n].height);
+            ASSERT_EQ(read_bmp_header(bmp).width, reference[n].width);
+            ASSERT_EQ(read_bmp_header(bmp).height, reference[n].height);
             EXPECT_EQ(differing_pixels(bmp, reference[n]), 0) << "frame " << n;
         }
     }
-    fs::remove_all(work);
 }
 
 } // namespace

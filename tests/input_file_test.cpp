@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "main/big_buffer.h"
 #include "support/convert_capture.h"
+#include "support/file_bytes.h"
 #include "support/iff_writer.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -39,10 +39,7 @@ file_result convert_path(const std::string& path) {
 }
 
 TEST(InputFile, ConvertsAsTheSameBytesInMemory) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("celflip-input-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fixture::temp_dir dir("input");
     // A plain 24-plane body of 1 MiB and more, so the input takes the
     // large-buffer path.
     constexpr int width = 1024, height = 342, planes = 24;
@@ -50,15 +47,11 @@ TEST(InputFile, ConvertsAsTheSameBytesInMemory) {
     for (std::size_t i = 0; i < planar.size(); ++i) planar[i] = static_cast<std::uint8_t>(i % 251);
     const auto picture = fixture::ilbm(width, height, planes, {}, planar, 0);
     ASSERT_GT(picture.size(), std::size_t{1} << 20);
-    const std::string name = (dir / "big.iff").string();
+    const std::string name = (dir.path() / "big.iff").string();
     const auto expected = fixture::convert_in_memory(picture, name);
     ASSERT_EQ(expected.status, 0);
 
-    {
-        std::ofstream f(name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(picture.data()),
-                static_cast<std::streamsize>(picture.size()));
-    }
+    ASSERT_TRUE(fixture::write_file(name, picture));
     const auto from_file = convert_path(name);
     EXPECT_EQ(from_file.status, 0);
     EXPECT_EQ(from_file.report, expected.report);
@@ -67,21 +60,14 @@ TEST(InputFile, ConvertsAsTheSameBytesInMemory) {
     // A pipe has no size to read up to: it is read until it ends.
     fs::remove(name);
     ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        std::ofstream f(name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(picture.data()),
-                static_cast<std::streamsize>(picture.size()));
-        f.close();
-        ::_exit(f ? 0 : 1);
-    }
+    fixture::child_process writer(
+        [&](std::string&) { return fixture::write_file(name, picture) ? 0 : 1; },
+        fixture::child_output::inherit);
     const auto from_pipe = convert_path(name);
-    int wait_status = 0;
-    ::waitpid(writer, &wait_status, 0);
+    EXPECT_EQ(writer.wait().status, 0);
     EXPECT_EQ(from_pipe.status, 0);
     EXPECT_EQ(from_pipe.report, expected.report);
     EXPECT_EQ(from_pipe.files, expected.files);
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/convert_capture.h"
+#include "support/file_bytes.h"
 #include "support/iff_writer.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,28 +21,7 @@ namespace fs = std::filesystem;
 using fixture::byte_vec;
 using testing::HasSubstr;
 
-struct temp_dir {
-    fs::path path;
-    temp_dir() {
-        path = fs::temp_directory_path() /
-               ("celflip-out-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~temp_dir() { fs::remove_all(path); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
-
-byte_vec read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return byte_vec(std::istreambuf_iterator<char>(in), {});
-}
+using fixture::read_file;
 
 // Three frames of 32 x 8, 4 planes.
 byte_vec animation() {
@@ -63,12 +43,12 @@ int convert_to_disk(const byte_vec& file, const fs::path& path, std::string& rep
 }
 
 TEST(OutputSafety, MissingFolderIsReportedForEveryFrame) {
-    temp_dir dir;
-    const fs::path path = dir.path / "missing" / "anim.iff";
+    fixture::temp_dir dir("out");
+    const fs::path path = dir.path() / "missing" / "anim.iff";
     std::string report;
     EXPECT_EQ(convert_to_disk(animation(), path, report), 1);
     for (int n = 0; n < 3; ++n) {
-        const std::string name = (dir.path / "missing" / ("anim" + std::to_string(n) + ".bmp"));
+        const std::string name = (dir.path() / "missing" / ("anim" + std::to_string(n) + ".bmp"));
         EXPECT_THAT(report, HasSubstr("Error Creating Save File:\nopen " + name +
                                       ": No such file or directory\n"));
     }
@@ -77,19 +57,19 @@ TEST(OutputSafety, MissingFolderIsReportedForEveryFrame) {
 }
 
 TEST(OutputSafety, AFrameThatCannotBeWrittenDoesNotStopTheRun) {
-    temp_dir dir;
+    fixture::temp_dir dir("out");
     const auto expected = fixture::convert_in_memory(animation(), "anim.iff");
     ASSERT_EQ(expected.status, 0);
     // A folder where frame 1 should go: its file cannot be put in place.
-    fs::create_directory(dir.path / "anim1.bmp");
+    fs::create_directory(dir.path() / "anim1.bmp");
     std::string report;
-    EXPECT_EQ(convert_to_disk(animation(), dir.path / "anim.iff", report), 1);
+    EXPECT_EQ(convert_to_disk(animation(), dir.path() / "anim.iff", report), 1);
     EXPECT_THAT(report, HasSubstr("Error Writing Save File:\nwrite " +
-                                  (dir.path / "anim1.bmp").string() + ": Is a directory\n"));
+                                  (dir.path() / "anim1.bmp").string() + ": Is a directory\n"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"anim0.bmp", "anim1.bmp", "anim2.bmp"}));
-    EXPECT_TRUE(fs::is_directory(dir.path / "anim1.bmp"));
-    EXPECT_TRUE(read_all(dir.path / "anim0.bmp") == expected.files.at("anim0.bmp"));
-    EXPECT_TRUE(read_all(dir.path / "anim2.bmp") == expected.files.at("anim2.bmp"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "anim1.bmp"));
+    EXPECT_TRUE(read_file(dir.path() / "anim0.bmp") == expected.files.at("anim0.bmp"));
+    EXPECT_TRUE(read_file(dir.path() / "anim2.bmp") == expected.files.at("anim2.bmp"));
 }
 
 // Runs the conversion in a child whose files may not grow past `limit`
@@ -97,60 +77,44 @@ TEST(OutputSafety, AFrameThatCannotBeWrittenDoesNotStopTheRun) {
 // status; its report comes back through a pipe.
 int convert_with_file_size_limit(const byte_vec& file, const fs::path& path, rlim_t limit,
                                  std::string& report) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    fixture::child_process child([&](std::string& out) {
         std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
         const rlimit r{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &r);
-        std::string text;
-        const int status = convert_to_disk(file, path, text);
-        const char* p = text.data();
-        for (std::size_t left = text.size(); left > 0;) {
-            const ssize_t n = ::write(fds[1], p, left);
-            if (n <= 0) break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(status);
-    }
-    ::close(fds[1]);
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
-    ::close(fds[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        return convert_to_disk(file, path, out);
+    });
+    const auto r = child.wait();
+    report = r.out;
+    return r.exited ? r.status : -1;
 }
 
 TEST(OutputSafety, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
-    temp_dir dir;
+    fixture::temp_dir dir("out");
     const std::string old_text = "the frame of an earlier run";
-    std::ofstream(dir.path / "anim0.bmp") << old_text;
-    std::ofstream(dir.path / "anim2.bmp") << old_text;
+    std::ofstream(dir.path() / "anim0.bmp") << old_text;
+    std::ofstream(dir.path() / "anim2.bmp") << old_text;
     std::string report;
     // Each frame file is 54 + 96 * 8 bytes; 500 bytes in, the writes fail.
-    EXPECT_EQ(convert_with_file_size_limit(animation(), dir.path / "anim.iff", 500, report), 1);
+    EXPECT_EQ(convert_with_file_size_limit(animation(), dir.path() / "anim.iff", 500, report), 1);
     for (int n = 0; n < 3; ++n) {
-        const std::string name = (dir.path / ("anim" + std::to_string(n) + ".bmp"));
+        const std::string name = (dir.path() / ("anim" + std::to_string(n) + ".bmp"));
         EXPECT_THAT(report,
                     HasSubstr("Error Writing Save File:\nwrite " + name + ": File too large\n"));
     }
     EXPECT_THAT(report, HasSubstr("Finished IFF conversion!"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"anim0.bmp", "anim2.bmp"}));
     const byte_vec old_bytes(old_text.begin(), old_text.end());
-    EXPECT_TRUE(read_all(dir.path / "anim0.bmp") == old_bytes);
-    EXPECT_TRUE(read_all(dir.path / "anim2.bmp") == old_bytes);
+    EXPECT_TRUE(read_file(dir.path() / "anim0.bmp") == old_bytes);
+    EXPECT_TRUE(read_file(dir.path() / "anim2.bmp") == old_bytes);
 
     // Without the limit, the same run replaces them with the whole frames.
     const auto expected = fixture::convert_in_memory(animation(), "anim.iff");
     EXPECT_EQ(
-        convert_with_file_size_limit(animation(), dir.path / "anim.iff", RLIM_INFINITY, report), 0);
+        convert_with_file_size_limit(animation(), dir.path() / "anim.iff", RLIM_INFINITY, report),
+        0);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"anim0.bmp", "anim1.bmp", "anim2.bmp"}));
     for (const auto& [name, data] : expected.files)
-        EXPECT_TRUE(read_all(dir.path / name) == data) << name;
+        EXPECT_TRUE(read_file(dir.path() / name) == data) << name;
 }
 
 } // namespace

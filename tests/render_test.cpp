@@ -4,6 +4,7 @@
 
 #include "main/image_state.h"
 #include "render/cydraw.h"
+#include "support/bmp_reader.h"
 #include "support/iff_writer.h"
 
 namespace {
@@ -14,10 +15,8 @@ struct frame {
     int width, height;
     byte_vec pixels;
     std::array<int, 3> at(int x, int y) const {
-        const std::size_t o = static_cast<std::size_t>(height - 1 - y) *
-                                  static_cast<std::size_t>(celflip::bmp_stride(width)) +
-                              3 * static_cast<std::size_t>(x);
-        return {pixels[o + 2], pixels[o + 1], pixels[o]};
+        const auto p = fixture::pixel_array_at(pixels, width, height, x, y);
+        return {p.r, p.g, p.b};
     }
 };
 

@@ -4,16 +4,14 @@
 // the pictures it actually draws, whatever the size fields claim.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "main/convert.h"
 #include "main/image_state.h"
+#include "support/file_bytes.h"
 #include "support/iff_writer.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,37 +20,15 @@ using fixture::byte_vec;
 
 constexpr unsigned watchdog_seconds = 120;
 
-struct run_result {
-    bool exited = false; // false: killed by a signal (the watchdog's or a crash)
-    int status = -1;
-    std::int64_t peak_bytes = 0;
-};
-
-// Runs the program on `file` (written to a temporary folder, frames beside it).
-run_result run_program(const byte_vec& file) {
-    const fs::path dir = fs::temp_directory_path() / ("celflip-res-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path input = dir / "in.iff";
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-    run_result r;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        ::alarm(watchdog_seconds); // kept across exec
-        ::execl(CELFLIP_BINARY, CELFLIP_BINARY, input.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    rusage usage{};
-    ::wait4(pid, &wstatus, 0, &usage);
-    r.exited = WIFEXITED(wstatus);
-    r.status = r.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-    r.peak_bytes = std::int64_t{usage.ru_maxrss} * 1024;
-    fs::remove_all(dir);
-    return r;
+// Runs the program on `file` (written to a temporary folder, frames beside
+// it). `exited` is false when a signal ended it (the watchdog's or a crash).
+fixture::child_result run_celflip(const byte_vec& file) {
+    const fixture::temp_dir dir("res");
+    const fs::path input = dir.path() / "in.iff";
+    if (!fixture::write_file(input, file)) return {};
+    return fixture::run_program(
+        CELFLIP_BINARY, {input},
+        {.output = fixture::child_output::discard, .watchdog_seconds = watchdog_seconds});
 }
 
 byte_vec repeat(const byte_vec& part, std::size_t times, byte_vec out = {}) {
@@ -127,13 +103,13 @@ TEST(Resources, HostileFilesEndAndStayWithinTheirMemory) {
 
     // What the program needs for a tiny picture: its own code, libraries and
     // any sanitizer runtime.
-    const run_result base = run_program(fixture::form(
+    const fixture::child_result base = run_celflip(fixture::form(
         "ILBM", {fixture::bmhd(16, 4, 2), fixture::cmap(palette), fixture::body(small_planar)}));
     ASSERT_TRUE(base.exited);
     ASSERT_EQ(base.status, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const run_result r = run_program(c.file);
+        const fixture::child_result r = run_celflip(c.file);
         ASSERT_TRUE(r.exited) << "ended by signal " << -r.status;
         EXPECT_EQ(r.status, c.status);
         // The input is held once; sanitizer shadow memory adds an eighth.
@@ -148,13 +124,11 @@ TEST(Resources, HostileFilesEndAndStayWithinTheirMemory) {
 // FORM's worth of bytes; here with a small limit. A file longer than the
 // limit is refused before it is read.
 TEST(Resources, InputLongerThanTheLimitIsRefused) {
-    const fs::path dir = fs::temp_directory_path() / ("celflip-long-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fixture::temp_dir temp("long");
+    const fs::path& dir = temp.path();
     const byte_vec picture = fixture::form(
         "ILBM", {fixture::bmhd(16, 4, 1), fixture::body(fixture::byterun1(byte_vec(8, 0)))});
-    std::ofstream(dir / "pic.iff", std::ios::binary)
-        .write(reinterpret_cast<const char*>(picture.data()),
-               static_cast<std::streamsize>(picture.size()));
+    ASSERT_TRUE(fixture::write_file(dir / "pic.iff", picture));
     const auto size = static_cast<std::int64_t>(picture.size());
     struct limit_case {
         std::string path;
@@ -177,7 +151,6 @@ TEST(Resources, InputLongerThanTheLimitIsRefused) {
         EXPECT_EQ(celflip::convert_file(c.path, options, out), c.status);
         EXPECT_NE(out.text.find(c.line), std::string::npos) << out.text;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

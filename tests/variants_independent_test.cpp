@@ -21,23 +21,24 @@
 //   row.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/bmp_reader.h"
 #include "support/convert_capture.h"
 #include "support/ffmpeg_frames.h"
+#include "support/file_bytes.h"
 #include "support/iff_writer.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "support/variant_writer.h"
 
 namespace {
@@ -273,35 +274,18 @@ std::vector<sample> netpbm_samples() {
     return out;
 }
 
-class scratch_dir {
-  public:
-    explicit scratch_dir(const std::string& what)
-        : path_(fs::temp_directory_path() /
-                ("celflip-" + what + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~scratch_dir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 // Writes the samples as files name 0.iff, 1.iff, … in `dir`.
 std::vector<fs::path> write_samples(const std::vector<sample>& samples, const fs::path& dir) {
     std::vector<fs::path> paths;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         paths.push_back(dir / (std::to_string(i) + ".iff"));
-        std::ofstream(paths.back(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(samples[i].file.data()),
-                   static_cast<std::streamsize>(samples[i].file.size()));
+        if (!fixture::write_file(paths.back(), samples[i].file)) ADD_FAILURE() << paths.back();
     }
     return paths;
 }
 
 bool have_netpbm() {
-    return std::system("ilbmtoppm -version >/dev/null 2>&1") == 0;
+    return fixture::tool_installed("ilbmtoppm");
 }
 
 // What ilbmtoppm draws of every input, in one shell; an empty picture where it failed.
@@ -347,11 +331,9 @@ void compare(const sample& s, const fixture::ppm& ref) {
     ASSERT_EQ(ours.status, 0) << ours.report;
     const auto& bmp = ours.files.at("pic0.bmp");
     ASSERT_GT(ref.width, 0) << "the other decoder drew nothing";
-    const auto le32 = [&](std::size_t at) {
-        return static_cast<int>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
-    };
-    ASSERT_EQ(le32(18), ref.width);
-    ASSERT_EQ(le32(22), ref.height);
+    const auto header = fixture::read_bmp_header(bmp);
+    ASSERT_EQ(header.width, ref.width);
+    ASSERT_EQ(header.height, ref.height);
     long differing = 0;
     std::string first;
     for (int y = 0; y < ref.height; ++y)
@@ -379,7 +361,7 @@ void compare_all(const std::vector<sample>& samples, const std::vector<fixture::
 TEST(Independent, FfmpegDrawsTheVariantsAsWeDo) {
     if (!fixture::have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
     const auto samples = ffmpeg_samples();
-    const scratch_dir dir("variants-ffmpeg");
+    const fixture::temp_dir dir("variants-ffmpeg");
     const auto frames =
         fixture::ffmpeg_frames(write_samples(samples, dir.path()), dir.path() / "out");
     std::vector<fixture::ppm> firsts;
@@ -390,7 +372,7 @@ TEST(Independent, FfmpegDrawsTheVariantsAsWeDo) {
 TEST(Independent, NetpbmDrawsTheLinePalettesAsWeDo) {
     if (!have_netpbm()) GTEST_SKIP() << "netpbm not installed";
     const auto samples = netpbm_samples();
-    const scratch_dir dir("variants-netpbm");
+    const fixture::temp_dir dir("variants-netpbm");
     compare_all(samples, netpbm_pictures(write_samples(samples, dir.path())));
 }
 

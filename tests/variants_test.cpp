@@ -13,6 +13,7 @@
 #include "decode/rgbn.h"
 #include "main/image_state.h"
 #include "render/deep_planes.h"
+#include "support/bmp_reader.h"
 #include "support/iff_writer.h"
 #include "support/variant_writer.h"
 
@@ -31,9 +32,8 @@ struct picture {
         : width(w), height(h), pixels(static_cast<std::size_t>(bmp_stride(w) * h), unwritten) {}
 
     std::array<int, 3> at(int x, int y) const { // red, green, blue
-        const std::size_t o =
-            static_cast<std::size_t>((height - 1 - y) * bmp_stride(width) + 3 * x);
-        return {pixels[o + 2], pixels[o + 1], pixels[o]};
+        const auto p = fixture::pixel_array_at(pixels, width, height, x, y);
+        return {p.r, p.g, p.b};
     }
     bool padding_untouched() const {
         for (int y = 0; y < height; ++y)

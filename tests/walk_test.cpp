@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/bmp_reader.h"
 #include "support/convert_capture.h"
 #include "support/iff_writer.h"
 
@@ -297,9 +298,10 @@ TEST(Walk, EveryFrameHeaderDescribesItsOwnSize) {
     EXPECT_EQ(c.files.at("x0.bmp").size(), 54u + 8 * 2);
     const auto& second = c.files.at("x1.bmp");
     EXPECT_EQ(second.size(), 54u + 52 * 3);
-    EXPECT_EQ(second[2] | (second[3] << 8), 54 + 52 * 3);
-    EXPECT_EQ(second[18], 17);
-    EXPECT_EQ(second[22], 3);
+    const auto header = fixture::read_bmp_header(second);
+    EXPECT_EQ(header.file_size, 54u + 52 * 3);
+    EXPECT_EQ(header.width, 17);
+    EXPECT_EQ(header.height, 3);
     EXPECT_EQ(std::count(c.order.begin(), c.order.end(), "x1.bmp"), 1);
     const auto lines = c.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Allocating file header! (Once)"), 1);

@@ -33,15 +33,4 @@ captured convert_in_memory(std::span<const std::uint8_t> input, const std::strin
     return c;
 }
 
-pixel bmp_pixel(const std::vector<std::uint8_t>& file, int x, int y) {
-    auto le32 = [&](std::size_t at) {
-        return static_cast<int>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) |
-                                (file[at + 3] << 24));
-    };
-    const int width = le32(18), height = le32(22);
-    const int stride = std::max(4, (3 * width + 3) / 4 * 4);
-    const std::size_t at = 54 + static_cast<std::size_t>(height - 1 - y) * stride + 3 * x;
-    return {file[at + 2], file[at + 1], file[at]};
-}
-
 } // namespace fixture

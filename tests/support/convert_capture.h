@@ -1,12 +1,14 @@
 #pragma once
 // Runs a conversion in memory and keeps what it produced: the report text,
-// the frame files by name and the exit status.
+// the frame files by name and the exit status. The frames are BMP files, read
+// with support/bmp_reader.h.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "iff/bytes.h"
 #include "main/convert.h"
+#include "support/bmp_reader.h"
 
 namespace fixture {
 
@@ -20,12 +22,5 @@ struct captured {
 
 captured convert_in_memory(std::span<const std::uint8_t> input, const std::string& path = "pic.iff",
                            std::int64_t max_buffer_bytes = 0x7FFFFFFF);
-
-// Pixel (r, g, b) at x, y (0 = top) of a 24-bit bottom-up BMP file.
-struct pixel {
-    int r, g, b;
-    bool operator==(const pixel&) const = default;
-};
-pixel bmp_pixel(const std::vector<std::uint8_t>& file, int x, int y);
 
 } // namespace fixture

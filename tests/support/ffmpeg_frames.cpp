@@ -1,17 +1,17 @@
 #include "support/ffmpeg_frames.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "support/convert_capture.h"
+#include "support/bmp_reader.h"
+#include "support/run_program.h"
 
 namespace fixture {
 
 namespace fs = std::filesystem;
 
 bool have_ffmpeg() {
-    return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
+    return tool_installed("ffmpeg");
 }
 
 ppm read_ppm(const fs::path& p) {
@@ -28,11 +28,10 @@ ppm read_ppm(const fs::path& p) {
 
 namespace {
 
-std::string quoted(const fs::path& p) {
-    std::string q = "'";
-    q += p.string();
-    q += '\'';
-    return q;
+// Runs ffmpeg quietly; whether it succeeded.
+bool run_ffmpeg(const std::vector<std::string>& args) {
+    const auto r = run_program("ffmpeg", args, {.output = child_output::discard, .quiet = true});
+    return r.exited && r.status == 0;
 }
 
 std::vector<ppm> read_frames(const fs::path& folder) {
@@ -51,26 +50,24 @@ std::vector<ppm> read_frames(const fs::path& folder) {
 
 std::vector<ppm> ffmpeg_frames(const fs::path& input, const fs::path& work) {
     fs::create_directories(work);
-    const std::string cmd = "ffmpeg -v error -y -i " + quoted(input) +
-                            " -fps_mode passthrough -pix_fmt rgb24 " + quoted(work / "f%d.ppm") +
-                            " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
+    if (!run_ffmpeg({"-v", "error", "-y", "-i", input, "-fps_mode", "passthrough", "-pix_fmt",
+                     "rgb24", work / "f%d.ppm"}))
+        return {};
     return read_frames(work);
 }
 
 std::vector<std::vector<ppm>> ffmpeg_frames(const std::vector<fs::path>& inputs,
                                             const fs::path& work) {
-    std::string cmd = "ffmpeg -v error -y";
-    for (const auto& input : inputs) cmd += " -i " + quoted(input);
+    std::vector<std::string> args{"-v", "error", "-y"};
+    for (const auto& input : inputs) args.insert(args.end(), {"-i", input});
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const fs::path folder = work / std::to_string(i);
         fs::create_directories(folder);
-        cmd += " -map " + std::to_string(i) + ":v -fps_mode passthrough -pix_fmt rgb24 " +
-               quoted(folder / "f%d.ppm");
+        args.insert(args.end(), {"-map", std::to_string(i) + ":v", "-fps_mode", "passthrough",
+                                 "-pix_fmt", "rgb24", folder / "f%d.ppm"});
     }
-    cmd += " >/dev/null 2>&1";
     std::vector<std::vector<ppm>> out(inputs.size());
-    if (inputs.empty() || std::system(cmd.c_str()) != 0) return out;
+    if (inputs.empty() || !run_ffmpeg(args)) return out;
     for (std::size_t i = 0; i < inputs.size(); ++i) out[i] = read_frames(work / std::to_string(i));
     return out;
 }

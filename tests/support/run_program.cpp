@@ -1,0 +1,124 @@
+#include "support/run_program.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fixture {
+namespace {
+
+// In the child: `fd` becomes /dev/null.
+void to_null(int fd) {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd < 0) return;
+    ::dup2(null_fd, fd);
+    ::close(null_fd);
+}
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+child_process::child_process(const body_fn& body, child_output output) {
+    int fds[2] = {-1, -1};
+    if (output == child_output::keep && ::pipe(fds) != 0) {
+        result_ = child_result{};
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The child never returns into the test: it leaves by _exit, which
+        // also keeps it from flushing the parent's buffered output again.
+        if (output == child_output::keep) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        } else if (output == child_output::discard) {
+            to_null(STDOUT_FILENO);
+        }
+        int status = 125;
+        try {
+            std::string out;
+            status = body(out);
+            write_all(STDOUT_FILENO, out);
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    if (output == child_output::keep) {
+        ::close(fds[1]);
+        if (pid_ > 0)
+            out_fd_ = fds[0];
+        else
+            ::close(fds[0]);
+    }
+    if (pid_ < 0) result_ = child_result{};
+}
+
+child_process::~child_process() {
+    wait();
+}
+
+child_result child_process::wait() {
+    if (result_) return *result_;
+    child_result r;
+    if (out_fd_ >= 0) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(out_fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            r.out.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(out_fd_);
+        out_fd_ = -1;
+    }
+    int wait_status = 0;
+    rusage usage{};
+    pid_t waited;
+    while ((waited = ::wait4(pid_, &wait_status, 0, &usage)) < 0 && errno == EINTR) {
+    }
+    if (waited == pid_) {
+        r.exited = WIFEXITED(wait_status);
+        r.status = r.exited ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
+        r.peak_bytes = std::int64_t{usage.ru_maxrss} * 1024;
+    }
+    result_ = r;
+    return r;
+}
+
+child_result run_program(const std::string& program, const std::vector<std::string>& args,
+                         const run_options& options) {
+    // Everything exec needs is made before the fork.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    child_process child(
+        [&](std::string&) {
+            if (::chdir(options.dir.c_str()) != 0) return 126;
+            if (options.quiet) to_null(STDERR_FILENO);
+            if (options.watchdog_seconds > 0) ::alarm(options.watchdog_seconds); // kept across exec
+            ::execvp(argv[0], argv.data());
+            return 127;
+        },
+        options.output);
+    return child.wait();
+}
+
+bool tool_installed(const std::string& tool) {
+    const auto r =
+        run_program(tool, {"-version"}, {.output = child_output::discard, .quiet = true});
+    return r.exited && r.status == 0;
+}
+
+} // namespace fixture
