@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "main/big_buffer.h"
+#include "core/big_buffer.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

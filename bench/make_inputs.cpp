@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "main/image_state.h"
+#include "core/image.h"
 #include "scenes.h"
 
 namespace {

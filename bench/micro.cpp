@@ -6,7 +6,7 @@
 
 #include "decode/body.h"
 #include "decode/delta.h"
-#include "main/image_state.h"
+#include "core/image.h"
 #include "render/cydraw.h"
 #include "scenes.h"
 

@@ -4,8 +4,8 @@
 // pictures are reached without the fuzzer's memory limit getting in the way.
 #include <cstdlib>
 
-#include "main/convert.h"
-#include "main/image_state.h"
+#include "convert/convert.h"
+#include "core/image.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "decode/delta.h"
 #include "fuzz_input.h"
-#include "main/image_state.h"
+#include "core/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < fuzzing::delta_prefix_bytes) return 0;

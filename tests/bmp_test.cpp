@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bmp/save_bmp.h"
-#include "main/image_state.h"
+#include "output/bmp.h"
+#include "core/image.h"
 #include "support/bmp_reader.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "main/big_buffer.h"
+#include "core/big_buffer.h"
 #include "support/convert_capture.h"
 #include "support/file_bytes.h"
 #include "support/iff_writer.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "main/image_state.h"
+#include "core/image.h"
 #include "support/convert_capture.h"
 #include "support/iff_writer.h"
 

@@ -2,7 +2,7 @@
 // output addressing and row padding.
 #include <gtest/gtest.h>
 
-#include "main/image_state.h"
+#include "core/image.h"
 #include "render/cydraw.h"
 #include "support/bmp_reader.h"
 #include "support/iff_writer.h"

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "main/convert.h"
-#include "main/image_state.h"
+#include "convert/convert.h"
+#include "core/image.h"
 #include "support/file_bytes.h"
 #include "support/iff_writer.h"
 #include "support/run_program.h"

@@ -11,7 +11,7 @@
 #include "decode/line_palettes.h"
 #include "decode/pbm.h"
 #include "decode/rgbn.h"
-#include "main/image_state.h"
+#include "core/image.h"
 #include "render/deep_planes.h"
 #include "support/bmp_reader.h"
 #include "support/iff_writer.h"

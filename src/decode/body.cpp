@@ -14,6 +14,7 @@
 // after the colour planes; it is decoded so the stream stays in step, then
 // dropped, since a 24-bit picture has no use for it.
 #include "decode/body.h"
+#include "iff/formats.h"
 
 #include <algorithm>
 #include <cstring>

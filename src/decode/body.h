@@ -1,17 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "iff/bytes.h"
-#include "main/report.h"
+#include "core/bytes.h"
+#include "core/report.h"
+#include "iff/formats.h"
 
 namespace celflip {
-
-// BMHD compression values.
-inline constexpr int compression_none = 0;
-inline constexpr int compression_byterun1 = 1;
-
-// BMHD masking value whose mask plane is stored in the BODY.
-inline constexpr int masking_has_mask = 1;
 
 // Stored rows of a body with a mask plane: the colour planes' bytes, then the
 // mask row's. Without a mask every byte is kept.

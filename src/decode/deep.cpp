@@ -20,7 +20,7 @@
 #include <cstddef>
 
 #include "decode/pixel_rows.h"
-#include "main/image_state.h"
+#include "core/image.h"
 
 namespace celflip {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/status.h"
-#include "iff/bytes.h"
+#include "core/status.h"
+#include "core/bytes.h"
 
 namespace celflip {
 

@@ -4,7 +4,8 @@
 // DLTA data or writes outside the buffer, whatever the data holds.
 #include <cstdint>
 
-#include "iff/bytes.h"
+#include "core/bytes.h"
+#include "iff/formats.h"
 
 namespace celflip {
 
@@ -13,19 +14,6 @@ struct planar_geometry {
     std::int32_t height = 0;
     std::int32_t planes = 0;
 };
-
-// ANHD operation numbers.
-inline constexpr int delta_method_body = 0;
-inline constexpr int delta_method_short = 3;
-inline constexpr int delta_method_byte_vertical = 5;
-inline constexpr int delta_method_vertical_lists = 7;
-inline constexpr int delta_method_vertical_inline = 8;
-inline constexpr int delta_method_sculpt = 74; // 'J'
-inline constexpr int delta_method_l = 108;     // 'l'
-
-// ANHD bits.
-inline constexpr std::uint32_t anhd_bit_long_data = 0x1;
-inline constexpr std::uint32_t anhd_bit_xor = 0x2;
 
 // Applies one DLTA with the given method and ANHD bits. Returns false, with the
 // buffer unchanged, when the method is not supported.

@@ -17,7 +17,7 @@
 #include <cstddef>
 
 #include "decode/delta.h"
-#include "main/image_state.h"
+#include "core/image.h"
 
 namespace celflip {
 namespace {

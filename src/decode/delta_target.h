@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "decode/delta.h"
-#include "main/image_state.h"
+#include "core/image.h"
 
 namespace celflip {
 

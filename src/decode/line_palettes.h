@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/status.h"
-#include "iff/bytes.h"
-#include "main/image_state.h"
+#include "core/status.h"
+#include "core/bytes.h"
+#include "core/image.h"
 
 namespace celflip {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "decode/body.h"
-#include "decode/status.h"
-#include "iff/bytes.h"
-#include "main/image_state.h"
+#include "core/status.h"
+#include "core/bytes.h"
+#include "core/image.h"
 
 namespace celflip {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "iff/bytes.h"
-#include "main/image_state.h"
+#include "core/bytes.h"
+#include "core/image.h"
 
 namespace celflip {
 

@@ -4,13 +4,10 @@
 // BMP (see decode/pixel_rows.h).
 #include <cstdint>
 
-#include "decode/status.h"
-#include "iff/bytes.h"
+#include "core/status.h"
+#include "core/bytes.h"
 
 namespace celflip {
-
-// BMHD compression value of both forms' bodies.
-inline constexpr int rgbn_compression = 4;
 
 enum class rgbn_form { rgbn, rgb8 };
 

@@ -1,8 +1,6 @@
 #pragma once
 // Chunk IDs and form types, compared byte for byte.
-#include <cstring>
-
-#include "main/report.h"
+#include "core/fourcc.h"
 
 namespace celflip {
 
@@ -40,9 +38,5 @@ inline constexpr fourcc type_acbm{{'A', 'C', 'B', 'M'}};
 inline constexpr fourcc type_rgbn{{'R', 'G', 'B', 'N'}};
 inline constexpr fourcc type_rgb8{{'R', 'G', 'B', '8'}};
 inline constexpr fourcc type_deep{{'D', 'E', 'E', 'P'}};
-
-inline bool same_id(const fourcc& a, const fourcc& b) {
-    return std::memcmp(a.c, b.c, 4) == 0;
-}
 
 } // namespace celflip

@@ -2,14 +2,10 @@
 #include <cstdint>
 
 #include "decode/line_palettes.h"
-#include "iff/bytes.h"
-#include "main/image_state.h"
+#include "core/bytes.h"
+#include "core/image.h"
 
 namespace celflip {
-
-// CAMG display-mode bits.
-inline constexpr std::uint32_t camg_extra_half_brite = 0x80;
-inline constexpr std::uint32_t camg_hold_and_modify = 0x800;
 
 // What a picture may add to its palette: per-line changes, and whether
 // entries 32 to 63 follow them as the halves of 0 to 31 (Extra-Half-Brite).

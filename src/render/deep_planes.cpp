@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "decode/pixel_rows.h"
-#include "main/image_state.h"
+#include "core/image.h"
 
 namespace celflip {
 namespace {

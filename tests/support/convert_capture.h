@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "iff/bytes.h"
-#include "main/convert.h"
+#include "core/bytes.h"
+#include "convert/convert.h"
 #include "support/bmp_reader.h"
 
 namespace fixture {

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "iff/bytes.h"
-#include "main/driver_state.h"
-#include "main/report.h"
+#include "core/bytes.h"
+#include "convert/run_state.h"
+#include "core/report.h"
 
 namespace celflip {
 

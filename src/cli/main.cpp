@@ -2,7 +2,7 @@
 // file per frame, reporting every chunk it reads on standard output.
 #include <cstdio>
 
-#include "main/convert.h"
+#include "convert/convert.h"
 
 int main(int argc, char** argv) {
     static char out_buffer[1 << 16];

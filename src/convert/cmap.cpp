@@ -4,7 +4,7 @@
 // of the colours, up to entry 255.
 #include <algorithm>
 
-#include "iff/handlers.h"
+#include "convert/handlers.h"
 
 namespace celflip {
 namespace {

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "decode/delta.h"
-#include "iff/handlers.h"
+#include "convert/handlers.h"
 
 namespace celflip {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "iff/bytes.h"
-#include "main/big_buffer.h"
-#include "main/report.h"
+#include "core/bytes.h"
+#include "core/big_buffer.h"
+#include "core/report.h"
 
 namespace celflip {
 

@@ -4,7 +4,8 @@
 // when the first BODY or DLTA after it needs them. A
 // picture whose buffers would not fit in 2^31 - 1 bytes is refused, and so
 // is every frame after it until a usable BMHD comes.
-#include "iff/handlers.h"
+#include "convert/handlers.h"
+#include "iff/formats.h"
 
 namespace celflip {
 namespace {

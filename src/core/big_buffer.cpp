@@ -1,4 +1,4 @@
-#include "main/big_buffer.h"
+#include "core/big_buffer.h"
 
 #include <sys/mman.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One handler per chunk ID, each in the file of its name.
-#include "decode/status.h"
-#include "iff/walk.h"
+#include "core/status.h"
+#include "convert/walk.h"
 
 namespace celflip {
 

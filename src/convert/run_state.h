@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "bmp/save_bmp.h"
+#include "output/bmp.h"
 #include "decode/deep.h"
 #include "decode/line_palettes.h"
-#include "iff/bytes.h"
-#include "main/big_buffer.h"
-#include "main/image_state.h"
+#include "core/bytes.h"
+#include "core/big_buffer.h"
+#include "core/image.h"
 
 namespace celflip {
 

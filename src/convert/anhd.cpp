@@ -2,22 +2,21 @@
 // mask, w, h, x, y, absolute time, relative time in 1/60 s, interleave, pad,
 // option bits and reserved bytes. The latest ANHD decides how the next DLTA
 // is decoded.
-#include "iff/handlers.h"
+#include "convert/handlers.h"
+#include "iff/formats.h"
 
 namespace celflip {
 namespace {
-constexpr std::size_t at_operation = 0, at_reltime = 14, at_interleave = 18, at_bits = 20;
-constexpr std::int32_t jiffies_per_second = 60;
 } // namespace
 
 void handle_anhd(driver_state& state, const chunk& c, report& out) {
     report_cut_short(c, out);
-    const int operation = u8_at(c.data, at_operation);
-    const std::int32_t reltime = as_signed32(be32_at(c.data, at_reltime));
+    const int operation = u8_at(c.data, anhd_at_operation);
+    const std::int32_t reltime = as_signed32(be32_at(c.data, anhd_at_reltime));
     state.image.frame_rate = reltime == 0 ? 0 : jiffies_per_second / reltime;
     state.delta_method = operation;
-    state.interleave = u8_at(c.data, at_interleave);
-    state.delta_bits = be32_at(c.data, at_bits);
+    state.interleave = u8_at(c.data, anhd_at_interleave);
+    state.delta_bits = be32_at(c.data, anhd_at_bits);
     say(out, "Frame animation header ", c.size);
     say(out, "--> Compression  : ", operation);
     say(out, "--> Jiffies  : ", reltime);

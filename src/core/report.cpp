@@ -1,4 +1,4 @@
-#include "main/report.h"
+#include "core/report.h"
 
 #include <charconv>
 

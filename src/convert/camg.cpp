@@ -5,14 +5,12 @@
 // the palette as it stands. A value with bits in its upper half but without
 // the extended-mode bit 0x1000 is junk (some paint programs stored garbage
 // there in their brushes): it is ignored, as if the file had no CAMG.
-#include "iff/handlers.h"
-#include "render/cydraw.h"
+#include "convert/handlers.h"
+#include "iff/formats.h"
 
 namespace celflip {
 namespace {
 constexpr std::size_t half_brite_base = 32;
-constexpr std::uint32_t camg_extended_mode = 0x1000;
-constexpr std::uint32_t camg_upper_half = 0xFFFF0000;
 } // namespace
 
 void handle_camg(driver_state& state, const chunk& c, report& out) {

@@ -7,17 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/fourcc.h"
+
 namespace celflip {
 
 struct report {
     std::string text;
     std::FILE* sink = nullptr; // null: keep everything in `text` (tests, fuzzing)
-};
-
-// A four-byte chunk ID or form type, written as its four bytes.
-struct fourcc {
-    char c[4];
-    std::string_view view() const { return {c, 4}; }
 };
 
 void report_append(report& r, std::string_view text);

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "bmp/save_bmp.h"
-#include "iff/bytes.h"
-#include "main/report.h"
+#include "output/bmp.h"
+#include "core/bytes.h"
+#include "core/report.h"
 
 namespace celflip {
 

@@ -2,7 +2,7 @@
 // are answered without converting; anything else given alone is a path.
 #include <string_view>
 
-#include "main/convert.h"
+#include "convert/convert.h"
 #include "version.h"
 
 namespace celflip {

@@ -4,12 +4,12 @@
 // does not track nesting: it reads the chunks inside a nested FORM as if they
 // stood at the outer level, and only counts the nested FORMs against the size
 // of the outer one. Every chunk is skipped by its own size and pad byte.
-#include "iff/walk.h"
+#include "convert/walk.h"
 
 #include <algorithm>
 
 #include "iff/chunk_ids.h"
-#include "iff/handlers.h"
+#include "convert/handlers.h"
 
 namespace celflip {
 namespace {

@@ -12,7 +12,7 @@
 #include "decode/pbm.h"
 #include "decode/rgbn.h"
 #include "iff/chunk_ids.h"
-#include "iff/handlers.h"
+#include "convert/handlers.h"
 
 namespace celflip {
 namespace {
@@ -43,7 +43,7 @@ frame_outcome draw_pbm(driver_state& state, const chunk& c, report& out) {
 frame_outcome draw_rgbn(driver_state& state, const chunk& c, rgbn_form form, report& out) {
     say(out,
         form == rgbn_form::rgbn ? "--> Run-length pixels (RGBN)" : "--> Run-length pixels (RGB8)");
-    if (state.compression != rgbn_compression) {
+    if (state.compression != compression_rgbn) {
         say(out, "Unknown compression method!");
         state.failed = true;
         return frame_outcome::drawn;

@@ -1,7 +1,7 @@
 // The frame loop: walk the chunks until a frame is complete, draw it, write
 // it, and go on while the outer FORM is an ANIM whose nested FORMs have not
 // yet accounted for its whole size.
-#include "main/convert.h"
+#include "convert/convert.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "iff/chunk_ids.h"
-#include "iff/handlers.h"
-#include "iff/walk.h"
+#include "convert/handlers.h"
+#include "convert/walk.h"
 #include "render/cydraw.h"
 #include "render/deep_planes.h"
 

@@ -3,12 +3,12 @@
 // the interlace bit of the CAMG) and kept for drawing; when a picture has more
 // than one, a PCHG is used over a CTBL, and a CTBL over a SHAM.
 #include "iff/chunk_ids.h"
-#include "iff/handlers.h"
+#include "convert/handlers.h"
+#include "iff/formats.h"
 
 namespace celflip {
 namespace {
 
-constexpr std::uint32_t camg_interlace = 0x4;
 
 int rank_of(const fourcc& id) {
     if (same_id(id, id_pchg)) return 3;

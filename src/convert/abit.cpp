@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "decode/acbm.h"
-#include "iff/handlers.h"
+#include "convert/handlers.h"
 
 namespace celflip {
 

@@ -2,14 +2,14 @@
 // a pixel, no compression, positive height so rows run bottom-up) and the
 // pixel array, all integers little-endian. The file is written under a
 // temporary name in the same folder and renamed into place when complete.
-#include "bmp/save_bmp.h"
+#include "output/bmp.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "main/image_state.h"
+#include "core/image.h"
 
 namespace celflip {
 namespace {

@@ -5,7 +5,7 @@
 #include "decode/deep.h"
 
 #include "iff/chunk_ids.h"
-#include "iff/handlers.h"
+#include "convert/handlers.h"
 
 namespace celflip {
 

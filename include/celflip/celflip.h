@@ -1,0 +1,159 @@
+/* libcelflip: Amiga IFF pictures (ILBM and its relatives) and animations
+ * (ANIM) decoded from bytes in memory into frames of pixels.
+ *
+ * A decoder is made over a file held in memory and hands out its frames one
+ * at a time, in file order, in the pixel format asked for. While it works it
+ * reports every chunk it reads, as lines of text (the same lines as the
+ * celflip command line's), to an optional callback. Nothing is global: each
+ * decoder has its own state, so one process may run any number of them, each
+ * on one thread at a time. No function aborts, throws or writes files.
+ *
+ *     celflip_options options;
+ *     celflip_options_init(&options);
+ *     celflip_decoder* d;
+ *     if (celflip_open(data, size, &options, &d) == CELFLIP_OK) {
+ *         celflip_frame frame;
+ *         while (celflip_next_frame(d, &frame) == CELFLIP_OK)
+ *             use(frame.pixels, frame.width, frame.height, frame.stride);
+ *         worst = celflip_worst_fault(d);     (CELFLIP_OK: nothing was wrong)
+ *         celflip_close(d);
+ *     }
+ */
+#ifndef CELFLIP_CELFLIP_H
+#define CELFLIP_CELFLIP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(CELFLIP_STATIC)
+#define CELFLIP_API
+#elif defined(__GNUC__)
+#define CELFLIP_API __attribute__((visibility("default")))
+#else
+#define CELFLIP_API
+#endif
+
+#define CELFLIP_VERSION_MAJOR 0
+#define CELFLIP_VERSION_MINOR 3
+#define CELFLIP_VERSION_PATCH 0
+#define CELFLIP_VERSION_STRING "0.3.0"
+
+/* The library's version, "MAJOR.MINOR.PATCH"; equal to CELFLIP_VERSION_STRING
+ * when the header and the library match. */
+CELFLIP_API const char* celflip_version(void);
+
+/* Outcomes. The faults (CELFLIP_ENDED_EARLY to CELFLIP_OUT_OF_MEMORY) are
+ * ordered from the least to the most serious; a decoder keeps the worst one
+ * it has met. The command line exits with status 0 when the worst fault is
+ * CELFLIP_OK and every frame file was written, and 1 otherwise. */
+typedef enum celflip_status {
+    CELFLIP_OK = 0,           /* done as asked */
+    CELFLIP_END = 1,          /* no more frames (not a fault) */
+    CELFLIP_ENDED_EARLY = 2,  /* the input ended before what it announced */
+    CELFLIP_UNSUPPORTED = 3,  /* valid data of a kind that is not decoded */
+    CELFLIP_MALFORMED = 4,    /* the data contradicts itself */
+    CELFLIP_OUT_OF_MEMORY = 5,/* a buffer could not be had */
+    CELFLIP_INVALID_ARGUMENT = 6 /* a null pointer or an unknown option value */
+} celflip_status;
+
+/* A fixed English text for each status ("ok", "input ended early", ...);
+ * never null. */
+CELFLIP_API const char* celflip_status_string(celflip_status status);
+
+typedef enum celflip_pixel_format {
+    CELFLIP_RGB24 = 0,          /* red, green, blue; rows top-down */
+    CELFLIP_RGBA32 = 1,         /* red, green, blue, alpha; rows top-down */
+    CELFLIP_BGR24_BOTTOM_UP = 2 /* a 24-bit BMP's pixel array: blue, green, red,
+                                   rows bottom-up, each padded to 4 bytes */
+} celflip_pixel_format;
+
+/* Receives one report line, without its line feed. The line may hold any
+ * byte (chunk IDs are written as their four bytes), so use its length. */
+typedef void (*celflip_report_fn)(void* context, const char* line, size_t length);
+
+typedef struct celflip_options {
+    celflip_pixel_format format; /* CELFLIP_RGB24 */
+    /* Largest planar buffer or pixel array a picture may need, in bytes;
+     * a larger picture is refused (CELFLIP_UNSUPPORTED). 2^31 - 1. */
+    int64_t max_buffer_bytes;
+    /* Most frames handed out; 0 for no limit. */
+    int32_t max_frames;
+    celflip_report_fn report; /* null: no report */
+    void* report_context;
+} celflip_options;
+
+/* Fills in the defaults shown above. */
+CELFLIP_API void celflip_options_init(celflip_options* options);
+
+typedef struct celflip_decoder celflip_decoder;
+
+/* Makes a decoder over `size` bytes at `data`, which must stay unchanged and
+ * in place until celflip_close (the decoder does not copy them). `options`
+ * may be null for the defaults. On CELFLIP_OK *decoder is set; on any other
+ * status it is null. */
+CELFLIP_API celflip_status celflip_open(const uint8_t* data, size_t size,
+                                        const celflip_options* options,
+                                        celflip_decoder** decoder);
+
+/* Frees the decoder and everything it handed out; null is allowed. */
+CELFLIP_API void celflip_close(celflip_decoder* decoder);
+
+typedef struct celflip_frame {
+    int32_t number; /* from 0, as the command line numbers its files */
+    int32_t width, height;
+    size_t stride; /* bytes from one stored row to the next */
+    celflip_pixel_format format;
+    /* The pixels, valid until the next call on the decoder. */
+    const uint8_t* pixels;
+    size_t size; /* bytes at `pixels` */
+    /* Display time in 1/60 s from the frame's ANHD, 0 when it has none. */
+    int32_t delay_jiffies;
+    /* Pixel aspect from the BMHD (x / y); 0 when unknown. */
+    int32_t aspect_x, aspect_y;
+    /* BMHD masking 2: the palette entry drawn as transparent, and its colour. */
+    int32_t has_transparent_colour;
+    int32_t transparent_index;
+    uint8_t transparent_rgb[3];
+    /* BMHD masking 1: the mask plane, one byte a pixel (0 or 255), rows
+     * top-down, `width` bytes each; null when the picture has none. In the
+     * RGBA format it is also the alpha. */
+    const uint8_t* mask;
+    /* The worst fault met while making this frame (CELFLIP_OK when none):
+     * a damaged frame is still handed out, drawn as far as its data went. */
+    celflip_status fault;
+} celflip_frame;
+
+/* Decodes the next frame into *frame. Returns CELFLIP_OK with a frame,
+ * CELFLIP_END when there are no more (or max_frames were handed out), or
+ * CELFLIP_OUT_OF_MEMORY / CELFLIP_INVALID_ARGUMENT, after which the decoder
+ * gives no more frames. Faults in the data do not stop it: they are
+ * reported, kept (celflip_worst_fault) and named in frame->fault. */
+CELFLIP_API celflip_status celflip_next_frame(celflip_decoder* decoder, celflip_frame* frame);
+
+/* The worst fault met so far, CELFLIP_OK when none. After CELFLIP_END it
+ * covers the whole file, including a file that held no picture. */
+CELFLIP_API celflip_status celflip_worst_fault(const celflip_decoder* decoder);
+
+/* Text chunks of the file (NAME, AUTH, "(c) ", ANNO), in file order, found
+ * when the decoder was made. The data points into the input. */
+typedef struct celflip_text {
+    char id[4];
+    const uint8_t* data;
+    size_t size;
+} celflip_text;
+
+CELFLIP_API size_t celflip_text_count(const celflip_decoder* decoder);
+/* Returns CELFLIP_OK and fills *text, or CELFLIP_INVALID_ARGUMENT when
+ * index is out of range. */
+CELFLIP_API celflip_status celflip_text_at(const celflip_decoder* decoder, size_t index,
+                                           celflip_text* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CELFLIP_CELFLIP_H */
