@@ -40,10 +40,8 @@ void body_byterun1(benchmark::State& state) {
     const scene::picture p = picture_for(static_cast<int>(state.range(0)));
     const fixture::byte_vec packed = fixture::byterun1(p.planar);
     std::vector<std::uint8_t> dest(p.planar.size());
-    celflip::report out;
     for (auto _ : state) {
-        out.text.clear();
-        celflip::decode_body(packed, dest, celflip::compression_byterun1, out);
+        celflip::decode_body(packed, dest, celflip::compression_byterun1);
         benchmark::DoNotOptimize(dest.data());
     }
     state.SetLabel(mode_names[state.range(0)]);

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A fill byte that the streams rarely produce shows which bytes were left alone.
     std::vector<std::uint8_t> dest(p.dest_size, 0xA5), expected(p.dest_size, 0xA5);
-    celflip::report out;
-    const bool ok =
-        celflip::decode_body(body, dest, p.compression, out, {p.kept_row_bytes, p.mask_row_bytes});
+    const bool ok = celflip::decode_body(body, dest, p.compression,
+                                         {p.kept_row_bytes, p.mask_row_bytes})
+                        .status.ok();
     if (ok != (p.compression == 0 || p.compression == 1)) std::abort();
     reference_output put{expected, p.kept_row_bytes, p.mask_row_bytes};
     if (p.compression == 0) {

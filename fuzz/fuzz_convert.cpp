@@ -4,8 +4,9 @@
 // pictures are reached without the fuzzer's memory limit getting in the way.
 #include <cstdlib>
 
-#include "convert/convert.h"
+#include "cli/convert_file.h"
 #include "core/image.h"
+#include "output/bmp.h"
 
 namespace {
 

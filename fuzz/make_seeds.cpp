@@ -6,7 +6,7 @@
 // With a folder of real files as well, each file seeds fuzz_convert as it
 // stands, and its BODY and DLTA chunks, with the BMHD and ANHD before them,
 // seed the decoder harnesses.
-//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, OUTDIR/body, OUTDIR/delta)
+//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, api, body and delta)
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -129,10 +129,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "body", "delta"}) fs::create_directories(root / sub);
+    for (const char* sub : {"convert", "api", "body", "delta"}) fs::create_directories(root / sub);
     int written = 0, failed = 0;
+    int api_format = 0;
     auto save = [&](const char* sub, const std::string& name, const byte_vec& data) {
         if (write(root / sub / name, data))
+            ++written;
+        else
+            ++failed;
+        // The C API harness reads a whole file after one byte of options (the
+        // pixel format in its low bits); the formats take turns.
+        if (std::string_view{sub} != "convert") return;
+        byte_vec api{static_cast<std::uint8_t>(api_format++ % 3)};
+        fixture::append(api, data);
+        if (write(root / "api" / name, api))
             ++written;
         else
             ++failed;

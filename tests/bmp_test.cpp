@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/save_frame.h"
 #include "output/bmp.h"
 #include "core/image.h"
 #include "support/bmp_reader.h"
@@ -38,10 +39,8 @@ TEST(BmpHeader, FileSizeFollowsTheRowStride) {
     EXPECT_EQ(size_field(header(16, 16)), 822u);
 }
 
-celflip::frame_file frame_of(int width, int height, std::uint8_t fill) {
-    celflip::frame_file f;
-    f.data.assign(54 + static_cast<std::size_t>(celflip::bmp_stride(width) * height), fill);
-    return f;
+bytes_vec frame_of(int width, int height, std::uint8_t fill) {
+    return bytes_vec(static_cast<std::size_t>(celflip::bmp_stride(width) * height), fill);
 }
 
 TEST(SaveBmp, WritesTheWholeFileAndReplacesAnOldOne) {

@@ -1,6 +1,7 @@
 // ByteRun1 and plain bodies: the decoded bytes and the report lines.
 #include <gtest/gtest.h>
 
+#include "convert/handlers.h"
 #include "decode/body.h"
 #include "support/iff_writer.h"
 
@@ -138,7 +139,10 @@ TEST(Body, DecodesStreamsAndReportsAsTheyEnd) {
         SCOPED_TRACE(c.name);
         byte_vec dest(c.dest_size, 0);
         celflip::report out;
-        EXPECT_EQ(celflip::decode_body(c.data, dest, c.compression, out), c.result);
+        celflip::fault_record faults;
+        const celflip::body_result got = celflip::decode_body(c.data, dest, c.compression);
+        celflip::report_body(got, c.compression, faults, out);
+        EXPECT_EQ(got.status.ok(), c.result);
         EXPECT_EQ(out.text, c.report);
         ASSERT_GE(dest.size(), c.expected_start.size());
         EXPECT_EQ(byte_vec(dest.begin(),
@@ -156,8 +160,7 @@ TEST(Body, ByteRun1RoundTripsThroughTheFixtureEncoder) {
             b = static_cast<std::uint8_t>((seed >> 16) % (trial % 3 == 0 ? 3 : 256));
         }
         byte_vec dest(raw.size(), 0xEE);
-        celflip::report out;
-        ASSERT_TRUE(celflip::decode_body(fixture::byterun1(raw), dest, 1, out));
+        ASSERT_TRUE(celflip::decode_body(fixture::byterun1(raw), dest, 1).status.ok());
         ASSERT_EQ(dest, raw) << "trial " << trial;
     }
 }

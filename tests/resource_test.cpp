@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "convert/convert.h"
+#include "cli/convert_file.h"
 #include "core/image.h"
 #include "support/file_bytes.h"
 #include "support/iff_writer.h"

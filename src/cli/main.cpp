@@ -2,13 +2,24 @@
 // file per frame, reporting every chunk it reads on standard output.
 #include <cstdio>
 
-#include "convert/convert.h"
+#include "cli/convert_file.h"
+
+namespace {
+
+// Report lines go to standard output, through its buffer of 64 KiB.
+void print_line(void*, const char* line, std::size_t length) {
+    std::fwrite(line, 1, length, stdout);
+    std::fputc('\n', stdout);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    celflip::report out{{}, stdout};
+    celflip::report out;
+    out.sink = print_line;
     const int status = celflip::run(argc, argv, out);
-    celflip::report_flush(out);
+    std::fflush(stdout);
     return status;
 }

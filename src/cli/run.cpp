@@ -2,7 +2,7 @@
 // are answered without converting; anything else given alone is a path.
 #include <string_view>
 
-#include "convert/convert.h"
+#include "cli/convert_file.h"
 #include "version.h"
 
 namespace celflip {

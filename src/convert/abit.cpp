@@ -8,16 +8,18 @@
 
 namespace celflip {
 
-frame_outcome handle_abit(driver_state& state, const chunk& c, report& out) {
+frame_outcome handle_abit(run_state& state, const chunk& c, report& out) {
     say(out, "Loading ABIT");
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
+    const image_state& image = state.picture.image;
+    frame_buffers& buffers = state.buffers;
     const decode_status status =
-        decode_abit(c.data, state.image.width, state.image.height, state.image.planes, state.front);
-    if (!report_status(state, status, out) && status.fault != decode_fault::ended_early)
+        decode_abit(c.data, image.width, image.height, image.planes, buffers.front);
+    if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
         return frame_outcome::no_image;
-    if (state.anim) std::copy(state.front.begin(), state.front.end(), state.back.begin());
+    if (state.walk.anim) std::copy(buffers.front.begin(), buffers.front.end(), buffers.back.begin());
     return frame_outcome::draw;
 }
 

@@ -9,18 +9,19 @@ namespace celflip {
 namespace {
 } // namespace
 
-void handle_anhd(driver_state& state, const chunk& c, report& out) {
+void handle_anhd(frame_header& anhd, const chunk& c, report& out) {
     report_cut_short(c, out);
     const int operation = u8_at(c.data, anhd_at_operation);
     const std::int32_t reltime = as_signed32(be32_at(c.data, anhd_at_reltime));
-    state.image.frame_rate = reltime == 0 ? 0 : jiffies_per_second / reltime;
-    state.delta_method = operation;
-    state.interleave = u8_at(c.data, anhd_at_interleave);
-    state.delta_bits = be32_at(c.data, anhd_at_bits);
+    const std::int32_t frame_rate = reltime == 0 ? 0 : jiffies_per_second / reltime;
+    anhd.jiffies = reltime;
+    anhd.delta_method = operation;
+    anhd.interleave = u8_at(c.data, anhd_at_interleave);
+    anhd.delta_bits = be32_at(c.data, anhd_at_bits);
     say(out, "Frame animation header ", c.size);
     say(out, "--> Compression  : ", operation);
     say(out, "--> Jiffies  : ", reltime);
-    say(out, "--> FPS  : ", state.image.frame_rate);
+    say(out, "--> FPS  : ", frame_rate);
 }
 
 } // namespace celflip

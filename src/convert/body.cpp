@@ -18,63 +18,84 @@ namespace celflip {
 namespace {
 
 // Deluxe Paint's PBM: without a CMAP index i shows as grey i.
-frame_outcome draw_pbm(driver_state& state, const chunk& c, report& out) {
-    const image_state& image = state.image;
+frame_outcome draw_pbm(run_state& state, const chunk& c, report& out) {
+    const picture_header& picture = state.picture;
+    const image_state& image = picture.image;
+    std::vector<std::uint8_t>& indexes = state.buffers.indexes;
     say(out, "--> Chunky pixels (PBM)");
-    state.indexes.assign(
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
+    indexes.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
+                   0);
     decode_status status =
-        decode_pbm_body(c.data, state.compression, image.width, image.height, state.indexes);
+        decode_pbm_body(c.data, picture.compression, image.width, image.height, indexes);
     if (status.fault == decode_fault::unsupported) say(out, "Unknown compression method!");
-    if (!report_status(state, status, out) && status.fault != decode_fault::ended_early)
+    if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
         return frame_outcome::no_image;
     palette_table grey;
     for (std::size_t i = 0; i < grey.size(); ++i) {
         const auto v = static_cast<std::int32_t>(i);
         grey[i] = {v, v, v};
     }
-    status = render_indexes(state.indexes, image.width, image.height,
-                            state.cmap_seen ? image.palette : grey, state.frame.pixels());
-    report_status(state, status, out);
+    status = render_indexes(indexes, image.width, image.height,
+                            picture.cmap_seen ? image.palette : grey, state.buffers.pixels);
+    report_status(state.faults, status, out);
     return frame_outcome::drawn;
 }
 
 // Impulse's RGBN (12-bit) and RGB8 (24-bit) pixels with run lengths.
-frame_outcome draw_rgbn(driver_state& state, const chunk& c, rgbn_form form, report& out) {
+frame_outcome draw_rgbn(run_state& state, const chunk& c, rgbn_form form, report& out) {
+    const picture_header& picture = state.picture;
     say(out,
         form == rgbn_form::rgbn ? "--> Run-length pixels (RGBN)" : "--> Run-length pixels (RGB8)");
-    if (state.compression != compression_rgbn) {
+    if (picture.compression != compression_rgbn) {
         say(out, "Unknown compression method!");
-        state.failed = true;
+        state.faults.note(decode_fault::unsupported);
         return frame_outcome::drawn;
     }
-    const decode_status status =
-        decode_rgbn(c.data, form, state.image.width, state.image.height, state.frame.pixels());
-    if (!report_status(state, status, out) && status.fault != decode_fault::ended_early)
+    const decode_status status = decode_rgbn(c.data, form, picture.image.width,
+                                             picture.image.height, state.buffers.pixels);
+    if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
         return frame_outcome::no_image;
     return frame_outcome::drawn;
 }
 
 } // namespace
 
-frame_outcome handle_body(driver_state& state, const chunk& c, report& out) {
+void report_body(const body_result& result, int compression, fault_record& faults, report& out) {
+    if (compression == compression_none) {
+        say(out, "Body not compressed!");
+    } else if (compression == compression_byterun1) {
+        say(out, "Decompressing Body!");
+        if (result.ended_on_control != 0)
+            say(out, "Exit due to size ", result.ended_on_control, " / ",
+                result.ended_on_control);
+        say(out, "Uncompressed bytes ", result.decoded);
+    } else {
+        say(out, "Unknown compression method!");
+        faults.note(decode_fault::unsupported);
+    }
+}
+
+frame_outcome handle_body(run_state& state, const chunk& c, report& out) {
     say(out, "Loading BODY");
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
-    if (same_id(state.form_type, type_pbm)) return draw_pbm(state, c, out);
-    if (same_id(state.form_type, type_rgbn)) return draw_rgbn(state, c, rgbn_form::rgbn, out);
-    if (same_id(state.form_type, type_rgb8)) return draw_rgbn(state, c, rgbn_form::rgb8, out);
+    const fourcc form = state.walk.form_type;
+    if (same_id(form, type_pbm)) return draw_pbm(state, c, out);
+    if (same_id(form, type_rgbn)) return draw_rgbn(state, c, rgbn_form::rgbn, out);
+    if (same_id(form, type_rgb8)) return draw_rgbn(state, c, rgbn_form::rgb8, out);
+    const picture_header& picture = state.picture;
+    frame_buffers& buffers = state.buffers;
     body_layout layout;
-    if (state.masking == masking_has_mask) {
-        const auto rb = static_cast<std::size_t>(row_bytes(state.image.width));
-        layout = {rb * static_cast<std::size_t>(state.image.planes), rb};
+    if (picture.masking == masking_has_mask) {
+        const auto rb = static_cast<std::size_t>(row_bytes(picture.image.width));
+        buffers.mask.assign(rb * static_cast<std::size_t>(picture.image.height), 0);
+        layout = {rb * static_cast<std::size_t>(picture.image.planes), rb, buffers.mask};
     }
-    if (decode_body(c.data, state.front, state.compression, out, layout)) {
-        if (state.anim) std::copy(state.front.begin(), state.front.end(), state.back.begin());
-    } else {
-        state.failed = true;
-    }
+    const body_result result = decode_body(c.data, buffers.front, picture.compression, layout);
+    report_body(result, picture.compression, state.faults, out);
+    if (result.status.ok() && state.walk.anim)
+        std::copy(buffers.front.begin(), buffers.front.end(), buffers.back.begin());
     return frame_outcome::draw;
 }
 

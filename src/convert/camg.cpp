@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t half_brite_base = 32;
 } // namespace
 
-void handle_camg(driver_state& state, const chunk& c, report& out) {
+void handle_camg(picture_header& picture, const chunk& c, report& out) {
     say(out, "Loading CAMG");
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
@@ -22,12 +22,12 @@ void handle_camg(driver_state& state, const chunk& c, report& out) {
         say(out, "--> Bogus display mode ignored");
         return;
     }
-    state.camg_mode = mode;
+    picture.camg_mode = mode;
     if (mode & camg_extra_half_brite) {
         say(out, "--> Extra Half Bright (EHB)");
-        state.ehb = true;
-        if (state.cmap_seen) {
-            auto& palette = state.image.palette;
+        picture.ehb = true;
+        if (picture.cmap_seen) {
+            auto& palette = picture.image.palette;
             for (std::size_t j = 0; j < half_brite_base; ++j)
                 palette[half_brite_base + j] = {palette[j].r >> 1, palette[j].g >> 1,
                                                 palette[j].b >> 1};
@@ -35,7 +35,7 @@ void handle_camg(driver_state& state, const chunk& c, report& out) {
     }
     if (mode & camg_hold_and_modify) {
         say(out, "--> Hold And Modify (HAM)");
-        state.image.ham = true;
+        picture.image.ham = true;
     }
 }
 

@@ -12,26 +12,26 @@ constexpr std::int64_t palette_entries = 256;
 constexpr std::int64_t half_brite_base = 32;
 } // namespace
 
-void handle_cmap(driver_state& state, const chunk& c, report& out) {
+void handle_cmap(picture_header& picture, const chunk& c, report& out) {
     const std::int64_t n = c.size / 3;
     say(out, "Loading Colour Map");
     say(out, "--> Size  : ", c.size);
     say(out, "--> Colours  : ", n);
     report_cut_short(c, out);
-    auto& palette = state.image.palette;
+    auto& palette = picture.image.palette;
     for (std::int64_t i = 0; i < std::min(n, palette_entries); ++i) {
         const auto at = static_cast<std::size_t>(3 * i);
         palette[static_cast<std::size_t>(i)] = {u8_at(c.data, at), u8_at(c.data, at + 1),
                                                 u8_at(c.data, at + 2)};
     }
-    if (state.ehb) {
+    if (picture.ehb) {
         for (std::int64_t j = 0; j < std::min(n, palette_entries - half_brite_base); ++j) {
             const auto at = static_cast<std::size_t>(3 * j);
             palette[static_cast<std::size_t>(half_brite_base + j)] = {
                 u8_at(c.data, at) >> 1, u8_at(c.data, at + 1) >> 1, u8_at(c.data, at + 2) >> 1};
         }
     }
-    state.cmap_seen = true;
+    picture.cmap_seen = true;
 }
 
 } // namespace celflip

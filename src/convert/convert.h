@@ -1,38 +1,53 @@
 #pragma once
+// The frame loop: walk the chunks until a frame is complete, draw it, hand it
+// out; go on while the outer FORM is an ANIM whose nested FORMs have not yet
+// accounted for its whole size. Every report line of the conversion goes to
+// `out` as it happens.
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "output/bmp.h"
+#include "convert/run_state.h"
 #include "core/bytes.h"
+#include "core/fourcc.h"
 #include "core/report.h"
 
 namespace celflip {
 
-inline constexpr int exit_ok = 0;
-inline constexpr int exit_failed = 1;
-inline constexpr int exit_usage = 2;
-
-struct convert_options {
-    bmp_sink sink;                              // default: write files
+struct convert_limits {
     std::int64_t max_buffer_bytes = 0x7FFFFFFF; // largest planar buffer or pixel array
-    // Longest input read: the largest FORM, header included. A longer input
-    // (a device or pipe that never ends) is refused.
-    std::int64_t max_input_bytes = std::int64_t{0x7FFFFFFF} + 8;
 };
 
-// Output file of a frame: the input path up to the first "." of its last
-// component (a leading "." does not count), the frame number, ".bmp".
-std::string output_name(std::string_view input_path, std::int32_t frame_number);
+// One frame as the converter hands it out; the spans stay valid until the
+// next call.
+struct frame_view {
+    std::int32_t number = 0;
+    std::int32_t width = 0, height = 0;
+    bytes pixels; // the pixel array of a bottom-up 24-bit BMP (core/image.h)
+    std::int32_t jiffies = 0; // display time from the latest ANHD, 1/60 s
+    std::int32_t aspect_x = 0, aspect_y = 0;
+    int masking = 0;
+    std::int32_t transparent_colour = 0; // a palette index, for masking 2
+    rgb transparent_rgb{};
+    bytes mask; // the mask plane's rows, row_bytes(width) each, for masking 1
+    decode_fault fault = decode_fault::none; // the worst met while making it
+};
 
-// Converts an IFF file held in memory; `path` names the output files.
-// Returns the exit status.
-int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out);
+struct converter {
+    run_state state;
+    report* out = nullptr;
+    fourcc id{}, type{};       // of the outer FORM
+    bool picture_form = false; // a form type that is drawn
+    int frames = 0;            // frames completed, drawn or not
+    int pictures = 0;          // frames handed out
+    bool advance = false;      // the next turn starts the next frame
+    bool done = false;         // no turn is left
+    bool finished = false;     // the closing lines are out
+};
 
-// Reads the file at `path` and converts it. Returns the exit status.
-int convert_file(const std::string& path, const convert_options& options, report& out);
+// Starts a conversion of the input: reports the outer header.
+void start_conversion(converter& c, bytes input, const convert_limits& limits, report& out);
 
-// The whole program: banner, command line, conversion. Returns the exit status.
-int run(int argc, const char* const* argv, report& out);
+// Decodes the next frame into `frame`. Returns false when there is none left,
+// after the closing lines of the report.
+bool next_frame(converter& c, frame_view& frame);
 
 } // namespace celflip

@@ -9,36 +9,36 @@
 // goes into both buffers.
 #include <algorithm>
 
-#include "decode/delta.h"
 #include "convert/handlers.h"
+#include "decode/delta.h"
+#include "iff/formats.h"
 
 namespace celflip {
-namespace {
-// ANHD interleave: how many frames back the delta applies to (0 means 2).
-constexpr int previous_frame = 1;
-constexpr int two_frames_back = 2;
-} // namespace
 
-frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
+frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
     report_cut_short(c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
-    if (state.interleave > two_frames_back) {
-        say(out, "Unsupported delta interleave", state.interleave);
-        state.failed = true;
+    const frame_header& anhd = state.anhd;
+    if (anhd.interleave > interleave_two_frames_back) {
+        say(out, "Unsupported delta interleave", anhd.interleave);
+        state.faults.note(decode_fault::unsupported);
         return frame_outcome::draw;
     }
-    const mutable_bytes target = state.planar_for_parity();
-    if (state.interleave == previous_frame) {
-        const auto& previous = state.parity == 0 ? state.back : state.front;
+    frame_buffers& buffers = state.buffers;
+    const int parity = state.walk.parity;
+    const mutable_bytes target = buffers.current(parity);
+    if (anhd.interleave == interleave_previous_frame) {
+        const auto& previous = buffers.previous(parity);
         std::copy(previous.begin(), previous.end(), target.begin());
     }
-    const planar_geometry geometry{state.image.width, state.image.height, state.image.planes};
-    if (!decode_delta(c.data, state.delta_method, state.delta_bits, target, geometry)) {
-        say(out, "Unsupported delta method", state.delta_method);
-        state.failed = true;
-    } else if (state.anim && state.frame_number == 0) {
-        std::copy(target.begin(), target.end(), state.back.begin());
+    const image_state& image = state.picture.image;
+    const planar_geometry geometry{image.width, image.height, image.planes};
+    if (!decode_delta(c.data, anhd.delta_method, anhd.delta_bits, target, geometry)) {
+        say(out, "Unsupported delta method", anhd.delta_method);
+        state.faults.note(decode_fault::unsupported);
+    } else if (state.walk.anim && state.walk.frame_number == 0) {
+        std::copy(target.begin(), target.end(), buffers.back.begin());
     }
     return frame_outcome::draw;
 }

@@ -18,40 +18,34 @@ int rank_of(const fourcc& id) {
 
 } // namespace
 
-bool report_status(driver_state& state, const decode_status& status, report& out) {
-    if (status.ok()) return true;
-    say(out, "-->", describe(status));
-    state.failed = true;
-    return false;
-}
-
-void handle_line_palette(driver_state& state, const chunk& c, report& out) {
+void handle_line_palette(picture_header& picture, fault_record& faults, const chunk& c,
+                         report& out) {
     say(out, "Loading Line Colours", c.id);
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
-    if (!state.geometry_ok) {
+    if (!picture.has_geometry()) {
         say(out, "--> Ignored: no usable BMHD before it");
-        state.failed = true;
+        faults.note(decode_fault::malformed);
         return;
     }
     const int rank = rank_of(c.id);
-    if (rank < state.lines_rank) {
+    if (rank < picture.lines_rank) {
         say(out, "--> Ignored: a stronger line palette is in use");
         return;
     }
     line_palettes lines;
-    const std::int32_t height = state.image.height;
+    const std::int32_t height = picture.image.height;
     decode_status status;
     if (same_id(c.id, id_pchg))
         status = parse_pchg(c.data, height, lines);
     else if (same_id(c.id, id_ctbl))
         status = parse_ctbl(c.data, height, lines);
     else
-        status = parse_sham(c.data, height, (state.camg_mode & camg_interlace) != 0, lines);
-    report_status(state, status, out);
+        status = parse_sham(c.data, height, (picture.camg_mode & camg_interlace) != 0, lines);
+    report_status(faults, status, out);
     say(out, "--> Colour changes  : ", static_cast<std::int64_t>(lines.changes.size()));
-    state.lines = std::move(lines);
-    state.lines_rank = rank;
+    picture.lines = std::move(lines);
+    picture.lines_rank = rank;
 }
 
 } // namespace celflip

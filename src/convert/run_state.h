@@ -1,76 +1,124 @@
 #pragma once
-// The state of one conversion run: everything the frame loop and the chunk
-// handlers share. Nothing of it outlives the run.
+// The state of one conversion, in the parts that change together: where the
+// walk stands, what the header chunks said of the picture, the latest ANHD,
+// the frame buffers and the worst fault met. Nothing of it outlives the
+// conversion, and nothing of it is global.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "output/bmp.h"
+#include "core/big_buffer.h"
+#include "core/bytes.h"
+#include "core/fourcc.h"
+#include "core/image.h"
+#include "core/status.h"
 #include "decode/deep.h"
 #include "decode/line_palettes.h"
-#include "core/bytes.h"
-#include "core/big_buffer.h"
-#include "core/image.h"
 
 namespace celflip {
 
-struct driver_state {
-    // Input, read whole, and the position of the next chunk header.
+// Where the walk stands in the input.
+struct walk_state {
     bytes input;
-    std::size_t position = 0;
-
+    std::size_t position = 0; // of the next chunk header
     std::int32_t form_size = 0;
     std::int64_t form_position = 4; // bytes of the outer FORM accounted for by nested FORMs
     bool anim = false;
-    std::int32_t frame_number = 0;
-    int parity = 0;
-    bool ehb = false;
-    bool cmap_seen = false;
-    int compression = 0;
-    int masking = 0;
-    std::int64_t planar_size = 0;
-
-    // Delta decoding, from the latest ANHD.
-    int delta_method = 5;
-    std::uint32_t delta_bits = 0;
-    int interleave = 0;
-
     // Type of the FORM whose chunks are being read (the outer one, or the
     // latest nested one).
     fourcc form_type{};
+    std::int32_t frame_number = 0;
+    int parity = 0; // frame_number % 2: which planar buffer the frame uses
+};
+
+// How far the latest picture header has got.
+enum class picture_stage {
+    no_header,       // no BMHD or DGBL yet
+    refused,         // the latest one asked for buffers over the limit
+    accepted,        // a BMHD was accepted; its buffers come with the first picture data
+    buffers_ready,   // the buffers of that BMHD exist, zero-filled or drawn
+    deep_pixels_due, // a DGBL was accepted; its pixel array comes with the DBOD
+    deep_ready,      // the pixel array of that DGBL exists
+};
+
+// What the header chunks said of the picture.
+struct picture_header {
+    picture_stage stage = picture_stage::no_header;
+    image_state image; // geometry, HAM, palette
+    int compression = 0;
+    int masking = 0;
+    std::int32_t transparent_colour = 0;
+    std::int32_t aspect_x = 0, aspect_y = 0;
+    std::int64_t planar_size = 0;
+    bool ehb = false;
+    bool cmap_seen = false;
     std::uint32_t camg_mode = 0; // latest CAMG that was trusted
-
-    // Per-line palette of the picture (SHAM, CTBL or PCHG), if it has one.
+    // Per-line palette (SHAM, CTBL or PCHG), if any; a PCHG outranks a CTBL,
+    // which outranks a SHAM (0: none).
     line_palettes lines;
-    int lines_rank = 0; // 0: none; a PCHG outranks a CTBL, which outranks a SHAM
+    int lines_rank = 0;
+    deep_state deep; // DEEP pictures
 
-    deep_state deep;                   // DEEP pictures
-    std::vector<std::uint8_t> indexes; // PBM pictures: one palette index a pixel
+    // True once a BMHD has been accepted (its buffers may not exist yet).
+    bool has_geometry() const {
+        return stage == picture_stage::accepted || stage == picture_stage::buffers_ready;
+    }
+};
 
-    image_state image;
-    bool geometry_ok = false;     // a BMHD has been accepted
-    bool buffers_ready = false;   // the buffers of that BMHD exist (see buffers_for_picture)
-    bool deep_pixels_due = false; // a DGBL was accepted; its pixel array comes with the DBOD
+// The latest ANHD: how the next DLTA is decoded and how long its frame shows.
+struct frame_header {
+    int delta_method = 5;
+    std::uint32_t delta_bits = 0;
+    int interleave = 0;
+    std::int32_t jiffies = 0; // relative time in 1/60 s
+};
+
+// The buffers of the picture: two planar buffers, used by frame parity so
+// that a delta finds the picture two frames back in the buffer it applies
+// to, and the pixel array of a bottom-up 24-bit BMP that frames are drawn into.
+struct frame_buffers {
     big_vector front, back;
-    frame_file frame; // header room + pixel_buffer
-
-    // In an animation: the planar buffer and picture state whose rendering the
-    // pixel buffer holds, so that the next frame only redraws what differs.
-    // Empty when the pixel buffer holds no known rendering.
+    big_vector pixels;
+    big_vector mask;                    // the mask rows of a masking-1 BODY
+    std::vector<std::uint8_t> indexes;  // PBM pictures: one palette index a pixel
+    // In an animation: the planar buffer and picture state whose drawing the
+    // pixels hold, so that the next frame only redraws what differs. Empty
+    // when the pixels hold no known drawing.
     big_vector shown;
     image_state shown_image;
 
-    bmp_writer_state bmp;
-
-    // Largest buffer a BMHD may ask for (planar buffer or pixel array).
-    std::int64_t max_buffer_bytes = 0x7FFFFFFF;
-
-    // Set by anything that makes the run end with exit status 1.
-    bool failed = false;
-
-    mutable_bytes planar_for_parity() {
-        return parity == 0 ? mutable_bytes{front} : mutable_bytes{back};
+    mutable_bytes current(int parity) { return parity == 0 ? front : back; }
+    // The other planar buffer: the previous frame's.
+    big_vector& previous(int parity) { return parity == 0 ? back : front; }
+    // Frees everything, for a new picture header.
+    void release() {
+        front.clear();
+        back.clear();
+        pixels.clear();
+        mask.clear();
+        shown.clear();
     }
+};
+
+// The worst fault met so far, in the whole run and in the frame being made.
+struct fault_record {
+    decode_fault worst = decode_fault::none;
+    decode_fault frame_worst = decode_fault::none;
+    void note(decode_fault fault) {
+        if (static_cast<int>(fault) > static_cast<int>(worst)) worst = fault;
+        if (static_cast<int>(fault) > static_cast<int>(frame_worst)) frame_worst = fault;
+    }
+    bool any() const { return worst != decode_fault::none; }
+};
+
+struct run_state {
+    walk_state walk;
+    picture_header picture;
+    frame_header anhd;
+    frame_buffers buffers;
+    fault_record faults;
+    // Largest buffer a picture header may ask for (planar buffer or pixel array).
+    std::int64_t max_buffer_bytes = 0x7FFFFFFF;
 };
 
 } // namespace celflip

@@ -1,7 +1,5 @@
-// The chunk walk. An IFF file is a sequence of chunks, each an ID of four
-// bytes, a big-endian 32-bit size and that many data bytes, plus a pad byte
-// when the size is odd. A FORM holds a form type and further chunks; the walk
-// does not track nesting: it reads the chunks inside a nested FORM as if they
+// The chunk walk (see iff/chunk.h for the layout of chunks). The walk does
+// not track nesting: it reads the chunks inside a nested FORM as if they
 // stood at the outer level, and only counts the nested FORMs against the size
 // of the outer one. Every chunk is skipped by its own size and pad byte.
 #include "convert/walk.h"
@@ -14,24 +12,23 @@
 namespace celflip {
 namespace {
 
-constexpr std::size_t chunk_header_bytes = 8;
-constexpr std::size_t form_type_bytes = 4;
 // form_position only needs to pass form_size (at most 2^31 - 1); stopping it
 // far above that keeps it from ever overflowing.
 constexpr std::int64_t form_position_ceiling = std::int64_t{1} << 40;
 
-void handle_form(driver_state& state, const chunk& c, report& out) {
-    state.form_position = std::min(state.form_position + 8 + c.size, form_position_ceiling);
+void handle_form(walk_state& walk, fault_record& faults, const chunk& c, report& out) {
+    walk.form_position = std::min(walk.form_position + 8 + c.size, form_position_ceiling);
     say(out, "-----------------");
-    say(out, "Loading Frame ", state.frame_number);
+    say(out, "Loading Frame ", walk.frame_number);
     say(out, "--> ID  : ", c.id);
     say(out, "--> Size  : ", c.size);
     if (c.data.size() < form_type_bytes) {
         say(out, "Input ended early: FORM type cut short");
+        faults.note(decode_fault::ended_early);
     } else {
-        for (int i = 0; i < 4; ++i) state.form_type.c[i] = static_cast<char>(c.data[i]);
+        walk.form_type = fourcc_at(c.data, 0);
     }
-    say(out, state.form_position, " / ", state.form_size);
+    say(out, walk.form_position, " / ", walk.form_size);
 }
 
 // BODY and DLTA: a damaged size does not lose the data that follows it.
@@ -45,46 +42,71 @@ void handle_unknown(const chunk& c, report& out) {
     report_cut_short(c, out);
 }
 
-// Handlers that only record what their chunk says, and those that can
-// complete a frame.
-using header_handler = void (*)(driver_state&, const chunk&, report&);
-using frame_handler = frame_outcome (*)(driver_state&, const chunk&, report&);
+// Each handler is handed the parts of the run state it works on.
+using handler = frame_outcome (*)(run_state&, const chunk&, report&);
 
-struct header_entry {
+struct entry {
     fourcc id;
-    header_handler handle;
-};
-struct frame_entry {
-    fourcc id;
-    frame_handler handle;
+    handler handle;
 };
 
-constexpr header_entry header_handlers[] = {
-    {id_anhd, handle_anhd},         {id_bmhd, handle_bmhd},         {id_camg, handle_camg},
-    {id_cmap, handle_cmap},         {id_sham, handle_line_palette}, {id_ctbl, handle_line_palette},
-    {id_pchg, handle_line_palette}, {id_dgbl, handle_deep_header},  {id_dpel, handle_deep_header},
-    {id_dloc, handle_deep_header},  {id_tvdc, handle_deep_header},  {id_dchg, handle_deep_header},
-};
-constexpr frame_entry frame_handlers[] = {
+template <void (*handle)(picture_header&, const chunk&, report&)>
+frame_outcome on_picture(run_state& s, const chunk& c, report& out) {
+    handle(s.picture, c, out);
+    return frame_outcome::none;
+}
+
+frame_outcome on_bmhd(run_state& s, const chunk& c, report& out) {
+    handle_bmhd(s.picture, s.buffers, s.faults, s.max_buffer_bytes, c, out);
+    return frame_outcome::none;
+}
+frame_outcome on_anhd(run_state& s, const chunk& c, report& out) {
+    handle_anhd(s.anhd, c, out);
+    return frame_outcome::none;
+}
+frame_outcome on_line_palette(run_state& s, const chunk& c, report& out) {
+    handle_line_palette(s.picture, s.faults, c, out);
+    return frame_outcome::none;
+}
+frame_outcome on_deep_header(run_state& s, const chunk& c, report& out) {
+    handle_deep_header(s.picture, s.buffers, s.faults, s.max_buffer_bytes, c, out);
+    return frame_outcome::none;
+}
+
+constexpr entry handlers[] = {
     {id_body, handle_body},
     {id_dlta, handle_dlta},
     {id_abit, handle_abit},
     {id_dbod, handle_dbod},
+    {id_anhd, on_anhd},
+    {id_bmhd, on_bmhd},
+    {id_camg, on_picture<handle_camg>},
+    {id_cmap, on_picture<handle_cmap>},
+    {id_sham, on_line_palette},
+    {id_ctbl, on_line_palette},
+    {id_pchg, on_line_palette},
+    {id_dgbl, on_deep_header},
+    {id_dpel, on_deep_header},
+    {id_dloc, on_deep_header},
+    {id_tvdc, on_deep_header},
+    {id_dchg, on_deep_header},
 };
 
-frame_outcome dispatch(driver_state& state, const chunk& c, report& out) {
-    for (const auto& e : frame_handlers)
+frame_outcome dispatch(run_state& state, const chunk& c, report& out) {
+    for (const auto& e : handlers)
         if (same_id(c.id, e.id)) return e.handle(state, c, out);
-    for (const auto& e : header_handlers)
-        if (same_id(c.id, e.id)) {
-            e.handle(state, c, out);
-            return frame_outcome::none;
-        }
     handle_unknown(c, out);
     return frame_outcome::none;
 }
 
 } // namespace
+
+bool report_status(fault_record& faults, const decode_status& status, report& out) {
+    if (status.ok()) return true;
+    say(out, "-->", describe(status));
+    faults.note(status.fault);
+    return false;
+}
 
 void report_cut_short(const chunk& c, report& out) {
     if (c.damaged_size()) {
@@ -96,52 +118,48 @@ void report_cut_short(const chunk& c, report& out) {
         c.size, "bytes");
 }
 
-walk_result walk_chunks(driver_state& state, report& out) {
-    const bytes input = state.input;
+walk_result walk_chunks(run_state& state, report& out) {
+    walk_state& walk = state.walk;
+    const bytes input = walk.input;
+    const auto end_walk = [&](decode_fault fault, frame_outcome frame) {
+        state.faults.note(fault);
+        walk.position = input.size();
+        return walk_result{frame, true};
+    };
     for (;;) {
-        const std::size_t remaining = input.size() - state.position;
+        const std::size_t remaining = input.size() - walk.position;
         if (remaining == 0) return {frame_outcome::none, true};
         if (remaining < chunk_header_bytes) {
             say(out, "Input ended early: chunk header cut short");
-            state.failed = true;
-            state.position = input.size();
-            return {frame_outcome::none, true};
+            return end_walk(decode_fault::ended_early, frame_outcome::none);
         }
         chunk c{};
-        for (int i = 0; i < 4; ++i) c.id.c[i] = static_cast<char>(input[state.position + i]);
-        c.size = as_signed32(be32_at(input, state.position + 4));
-        state.position += chunk_header_bytes;
-        const std::size_t left = input.size() - state.position;
-        if (c.size < 0 && !holds_picture_data(c.id)) {
+        c.id = fourcc_at(input, walk.position);
+        c.size = as_signed32(be32_at(input, walk.position + 4));
+        walk.position += chunk_header_bytes;
+        const std::size_t left = input.size() - walk.position;
+        if (c.damaged_size() && !holds_picture_data(c.id)) {
             report_cut_short(c, out);
-            state.failed = true;
-            state.position = input.size();
-            return {frame_outcome::none, true};
+            return end_walk(decode_fault::malformed, frame_outcome::none);
         }
         const bool is_form = same_id(c.id, id_form);
         // A picture chunk whose size is damaged holds what the input holds; it
         // ends the walk like a chunk cut short.
-        const std::size_t wanted = is_form      ? form_type_bytes
-                                   : c.size < 0 ? left
-                                                : static_cast<std::size_t>(c.size);
-        c.data = input.subspan(state.position, std::min(wanted, left));
-        frame_outcome frame = frame_outcome::none;
-        bool cut = false;
+        const std::size_t wanted = is_form            ? form_type_bytes
+                                   : c.damaged_size() ? left
+                                                      : static_cast<std::size_t>(c.size);
+        c.data = input.subspan(walk.position, std::min(wanted, left));
         if (is_form) {
-            handle_form(state, c, out);
-            cut = c.data.size() < form_type_bytes;
-            state.position += c.data.size();
-        } else {
-            frame = dispatch(state, c, out);
-            cut = c.cut_short() || c.damaged_size();
-            const std::size_t skip = wanted + (wanted & 1);
-            state.position += std::min(skip, left);
+            handle_form(walk, state.faults, c, out);
+            walk.position += c.data.size();
+            if (c.data.size() < form_type_bytes) return end_walk(decode_fault::ended_early, frame_outcome::none);
+            continue;
         }
-        if (cut) {
-            state.failed = true;
-            state.position = input.size();
-            return {frame, true};
-        }
+        const frame_outcome frame = dispatch(state, c, out);
+        const std::size_t skip = wanted + (wanted & 1);
+        walk.position += std::min(skip, left);
+        if (c.damaged_size()) return end_walk(decode_fault::malformed, frame);
+        if (c.cut_short()) return end_walk(decode_fault::ended_early, frame);
         if (frame != frame_outcome::none) return {frame, false};
     }
 }

@@ -1,22 +1,9 @@
 #pragma once
-#include <cstdint>
-
-#include "core/bytes.h"
 #include "convert/run_state.h"
 #include "core/report.h"
+#include "iff/chunk.h"
 
 namespace celflip {
-
-// One chunk as the walk hands it to its handler: the data present in the
-// input, which is shorter than `size` when the input ends inside the chunk.
-struct chunk {
-    fourcc id;
-    std::int32_t size;
-    bytes data;
-    bool cut_short() const { return static_cast<std::int64_t>(data.size()) < size; }
-    // A size with its top bit set: the data is whatever the input holds.
-    bool damaged_size() const { return size < 0; }
-};
 
 enum class frame_outcome {
     none,     // no frame completed in this turn
@@ -31,7 +18,7 @@ struct walk_result {
 };
 
 // Reads chunks from the input until one completes a frame, or the input ends.
-walk_result walk_chunks(driver_state& state, report& out);
+walk_result walk_chunks(run_state& state, report& out);
 
 // Reports a chunk whose data the input does not fully hold, or whose size is
 // damaged; handlers call it where they read their data.

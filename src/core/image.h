@@ -21,7 +21,6 @@ struct image_state {
     std::int32_t height = 0;
     std::int32_t planes = 0;
     bool ham = false;
-    std::int32_t frame_rate = 0;
     palette_table palette{};
 };
 

@@ -4,10 +4,6 @@
 
 namespace celflip {
 
-namespace {
-constexpr std::size_t flush_threshold = 1 << 16;
-}
-
 void report_append(report& r, std::string_view text) {
     r.text.append(text);
 }
@@ -19,14 +15,11 @@ void report_append(report& r, std::int64_t value) {
 }
 
 void report_end_line(report& r) {
-    r.text.push_back('\n');
-    if (r.sink && r.text.size() >= flush_threshold) report_flush(r);
-}
-
-void report_flush(report& r) {
-    if (!r.sink) return;
-    if (!r.text.empty()) std::fwrite(r.text.data(), 1, r.text.size(), r.sink);
-    std::fflush(r.sink);
+    if (!r.sink) {
+        r.text.push_back('\n');
+        return;
+    }
+    r.sink(r.context, r.text.data(), r.text.size());
     r.text.clear();
 }
 

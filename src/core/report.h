@@ -1,9 +1,9 @@
 #pragma once
 // Report lines: operands written in order with one blank between neighbours
-// and a line feed at the end. Text is kept in memory and passed on to the sink
-// (standard output for the program) in large blocks.
+// and a line feed at the end. Each line, once complete, is handed to the
+// sink without its line feed; without a sink every line is kept in `text`.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -11,9 +11,12 @@
 
 namespace celflip {
 
+using report_sink = void (*)(void* context, const char* line, std::size_t length);
+
 struct report {
-    std::string text;
-    std::FILE* sink = nullptr; // null: keep everything in `text` (tests, fuzzing)
+    std::string text; // the line being made; with no sink, every line so far
+    report_sink sink = nullptr;
+    void* context = nullptr;
 };
 
 void report_append(report& r, std::string_view text);
@@ -35,8 +38,6 @@ inline void report_append(report& r, unsigned value) {
 }
 
 void report_end_line(report& r);
-// Passes the kept text on to the sink, if there is one.
-void report_flush(report& r);
 
 template <class First, class... Rest> void say(report& r, const First& first, const Rest&... rest) {
     report_append(r, first);

@@ -7,11 +7,12 @@
 
 namespace celflip {
 
+// Ordered from the least serious to the most.
 enum class decode_fault {
     none,
     ended_early, // the data stopped before what it announced was complete
-    malformed,   // the data contradicts itself or the picture geometry
     unsupported, // a valid value that this converter does not decode
+    malformed,   // the data contradicts itself or the picture geometry
 };
 
 struct decode_status {

@@ -31,7 +31,9 @@ struct body_output {
     mutable_bytes dest;
     std::size_t kept;         // bytes of a stored row that are kept (all when no mask)
     std::size_t dropped;      // bytes of the mask row that follow them
+    mutable_bytes mask;       // where the mask rows go, as far as it reaches
     std::size_t stored = 0;   // bytes written into dest
+    std::size_t masked = 0;   // bytes written into mask
     std::size_t in_row = 0;   // position within the current stored row
     std::int64_t decoded = 0; // bytes decoded, dropped ones included
 
@@ -48,36 +50,41 @@ struct body_output {
             stored += step;
             return;
         }
-        while (n > 0 && stored < dest.size()) {
+        while (n > 0 && (stored < dest.size() || masked < mask.size())) {
             std::size_t step;
             if (in_row < kept) {
-                step = std::min({n, dest.size() - stored, kept - in_row});
-                if (src)
-                    std::memcpy(dest.data() + stored, src, step);
-                else
-                    std::memset(dest.data() + stored, value, step);
-                stored += step;
+                step = std::min(n, kept - in_row);
+                copy_into(dest, stored, src, value, step);
             } else {
                 step = std::min(n, kept + dropped - in_row);
+                copy_into(mask, masked, src, value, step);
             }
             in_row = (in_row + step) % (kept + dropped);
             if (src) src += step;
             n -= step;
         }
     }
+
+    // Puts up to n bytes into `to` from `at` on, as far as it reaches.
+    static void copy_into(mutable_bytes to, std::size_t& at, const std::uint8_t* src,
+                          std::uint8_t value, std::size_t n) {
+        const std::size_t step = std::min(n, to.size() - at);
+        if (step == 0) return;
+        if (src)
+            std::memcpy(to.data() + at, src, step);
+        else
+            std::memset(to.data() + at, value, step);
+        at += step;
+    }
 };
 
-void decode_byterun1(bytes data, body_output& sink, report& out) {
-    say(out, "Decompressing Body!");
+// Returns the position after a control byte that ended the data, or 0.
+std::size_t decode_byterun1(bytes data, body_output& sink) {
     const std::size_t length = data.size();
     std::size_t r = 0;
     while (r < length) {
         const std::uint8_t n = data[r++];
-        if (r >= length) {
-            say(out, "Exit due to size ", static_cast<std::int64_t>(r), " / ",
-                static_cast<std::int64_t>(length));
-            break;
-        }
+        if (r >= length) return r;
         if (n <= byterun1_literal_max) {
             const std::size_t run = std::min<std::size_t>(std::size_t{n} + 1, length - r);
             sink.put(data.data() + r, 0, run);
@@ -87,27 +94,30 @@ void decode_byterun1(bytes data, body_output& sink, report& out) {
             r += 1;
         }
     }
-    say(out, "Uncompressed bytes ", sink.decoded);
+    return 0;
 }
 
 } // namespace
 
-bool decode_body(bytes data, mutable_bytes dest, int compression, report& out,
-                 const body_layout& layout) {
-    body_output sink{dest, layout.kept_row_bytes, layout.mask_row_bytes};
+body_result decode_body(bytes data, mutable_bytes dest, int compression,
+                        const body_layout& layout) {
+    body_output sink{dest, layout.kept_row_bytes, layout.mask_row_bytes, layout.mask};
     if (sink.kept == 0) sink.dropped = 0; // nothing would ever be kept
+    if (sink.dropped == 0) sink.mask = {};
+    body_result result;
     switch (compression) {
     case compression_none:
-        say(out, "Body not compressed!");
         sink.put(data.data(), 0, data.size());
-        return true;
+        break;
     case compression_byterun1:
-        decode_byterun1(data, sink, out);
-        return true;
+        result.ended_on_control = static_cast<std::int64_t>(decode_byterun1(data, sink));
+        break;
     default:
-        say(out, "Unknown compression method!");
-        return false;
+        result.status = unsupported("compression method");
+        break;
     }
+    result.decoded = sink.decoded;
+    return result;
 }
 
 } // namespace celflip

@@ -2,22 +2,35 @@
 #include <cstdint>
 
 #include "core/bytes.h"
-#include "core/report.h"
+#include "core/status.h"
 #include "iff/formats.h"
 
 namespace celflip {
 
 // Stored rows of a body with a mask plane: the colour planes' bytes, then the
-// mask row's. Without a mask every byte is kept.
+// mask row's. Without a mask every byte is kept. The mask rows go into `mask`,
+// one after another, as far as it holds them (an empty span drops them).
 struct body_layout {
     std::size_t kept_row_bytes = 0;
     std::size_t mask_row_bytes = 0;
+    mutable_bytes mask{};
+};
+
+struct body_result {
+    // unsupported ("compression method") when the compression is not known;
+    // the destination is then unchanged.
+    decode_status status;
+    // ByteRun1: bytes decoded, those past the destination and the mask rows
+    // included.
+    std::int64_t decoded = 0;
+    // ByteRun1: where a control byte that was the data's last byte ended it,
+    // counted from 1; 0 when the data did not end on a control byte.
+    std::int64_t ended_on_control = 0;
 };
 
 // Decodes the data of a BODY chunk into the planar buffer `dest`, from its
-// first byte on. Returns false, with `dest` unchanged, when the compression
-// is not supported.
-bool decode_body(bytes data, mutable_bytes dest, int compression, report& out,
-                 const body_layout& layout = {});
+// first byte on.
+body_result decode_body(bytes data, mutable_bytes dest, int compression,
+                        const body_layout& layout = {});
 
 } // namespace celflip

@@ -17,6 +17,12 @@ inline constexpr fourcc id_anhd{{'A', 'N', 'H', 'D'}};
 inline constexpr fourcc id_dlta{{'D', 'L', 'T', 'A'}};
 inline constexpr fourcc id_body{{'B', 'O', 'D', 'Y'}};
 
+// Text chunks: the picture's name, author, copyright and a note.
+inline constexpr fourcc id_name{{'N', 'A', 'M', 'E'}};
+inline constexpr fourcc id_auth{{'A', 'U', 'T', 'H'}};
+inline constexpr fourcc id_copyright{{'(', 'c', ')', ' '}};
+inline constexpr fourcc id_anno{{'A', 'N', 'N', 'O'}};
+
 inline constexpr fourcc type_anim{{'A', 'N', 'I', 'M'}};
 inline constexpr fourcc type_ilbm{{'I', 'L', 'B', 'M'}};
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/bytes.h"
-#include "convert/convert.h"
+#include "cli/convert_file.h"
 #include "support/bmp_reader.h"
 
 namespace fixture {

@@ -1,0 +1,226 @@
+// The C API of include/celflip/celflip.h over the frame loop of convert/.
+// Every entry point catches what the C++ inside may throw (only allocation
+// can) and turns it into a status, so nothing crosses the boundary.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "celflip/celflip.h"
+#include "convert/convert.h"
+#include "core/image.h"
+#include "iff/formats.h"
+#include "iff/texts.h"
+
+struct celflip_decoder {
+    celflip_options options{};
+    celflip::report out;
+    celflip::converter conversion;
+    std::vector<celflip::text_chunk> texts;
+    std::vector<std::uint8_t> pixels; // the frame in a top-down format
+    std::vector<std::uint8_t> mask;   // the mask plane, one byte a pixel
+    std::int32_t handed_out = 0;
+    celflip_status stopped = CELFLIP_OK; // set when the decoder gives no more frames
+};
+
+namespace {
+
+constexpr std::int64_t default_max_buffer_bytes = 0x7FFFFFFF;
+
+celflip_status status_of(celflip::decode_fault fault) {
+    switch (fault) {
+    case celflip::decode_fault::none:
+        return CELFLIP_OK;
+    case celflip::decode_fault::ended_early:
+        return CELFLIP_ENDED_EARLY;
+    case celflip::decode_fault::unsupported:
+        return CELFLIP_UNSUPPORTED;
+    case celflip::decode_fault::malformed:
+        return CELFLIP_MALFORMED;
+    }
+    return CELFLIP_MALFORMED;
+}
+
+void pass_line(void* context, const char* line, std::size_t length) {
+    const auto* d = static_cast<const celflip_decoder*>(context);
+    d->options.report(d->options.report_context, line, length);
+}
+
+bool known_format(celflip_pixel_format format) {
+    return format == CELFLIP_RGB24 || format == CELFLIP_RGBA32 ||
+           format == CELFLIP_BGR24_BOTTOM_UP;
+}
+
+// Spreads the mask plane's bits into one byte a pixel, rows top-down.
+void expand_mask(const celflip::frame_view& f, std::vector<std::uint8_t>& out) {
+    const auto width = static_cast<std::size_t>(f.width);
+    const auto height = static_cast<std::size_t>(f.height);
+    const auto rb = static_cast<std::size_t>(celflip::row_bytes(f.width));
+    out.assign(width * height, 0);
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = y * rb + x / 8;
+            const bool set = at < f.mask.size() && (f.mask[at] & (0x80 >> (x % 8))) != 0;
+            out[y * width + x] = set ? 0xFF : 0x00;
+        }
+}
+
+// Turns the BMP pixel array into top-down RGB or RGBA.
+void convert_pixels(const celflip::frame_view& f, celflip_pixel_format format, const std::uint8_t* alpha,
+                    std::vector<std::uint8_t>& out) {
+    const auto width = static_cast<std::size_t>(f.width);
+    const auto height = static_cast<std::size_t>(f.height);
+    const std::size_t channels = format == CELFLIP_RGBA32 ? 4 : 3;
+    const auto stride = static_cast<std::size_t>(celflip::bmp_stride(f.width));
+    out.resize(width * height * channels);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* src = f.pixels.data() + (height - 1 - y) * stride;
+        std::uint8_t* dst = out.data() + y * width * channels;
+        for (std::size_t x = 0; x < width; ++x, src += 3, dst += channels) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            if (channels == 4) dst[3] = alpha ? alpha[y * width + x] : 0xFF;
+        }
+    }
+}
+
+celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celflip_frame* frame) {
+    const celflip_pixel_format format = d->options.format;
+    const bool has_mask = f.masking == celflip::masking_has_mask && !f.mask.empty();
+    if (has_mask) expand_mask(f, d->mask);
+    *frame = celflip_frame{};
+    frame->number = f.number;
+    frame->width = f.width;
+    frame->height = f.height;
+    frame->format = format;
+    if (format == CELFLIP_BGR24_BOTTOM_UP) {
+        frame->pixels = f.pixels.data();
+        frame->size = f.pixels.size();
+        frame->stride = static_cast<std::size_t>(celflip::bmp_stride(f.width));
+    } else {
+        convert_pixels(f, format, has_mask ? d->mask.data() : nullptr, d->pixels);
+        frame->pixels = d->pixels.data();
+        frame->size = d->pixels.size();
+        frame->stride = static_cast<std::size_t>(f.width) * (format == CELFLIP_RGBA32 ? 4 : 3);
+    }
+    frame->delay_jiffies = f.jiffies;
+    frame->aspect_x = f.aspect_x;
+    frame->aspect_y = f.aspect_y;
+    if (f.masking == celflip::masking_transparent_colour) {
+        frame->has_transparent_colour = 1;
+        frame->transparent_index = f.transparent_colour;
+        frame->transparent_rgb[0] = static_cast<std::uint8_t>(f.transparent_rgb.r);
+        frame->transparent_rgb[1] = static_cast<std::uint8_t>(f.transparent_rgb.g);
+        frame->transparent_rgb[2] = static_cast<std::uint8_t>(f.transparent_rgb.b);
+    }
+    frame->mask = has_mask ? d->mask.data() : nullptr;
+    frame->fault = status_of(f.fault);
+    return CELFLIP_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+const char* celflip_status_string(celflip_status status) {
+    switch (status) {
+    case CELFLIP_OK:
+        return "ok";
+    case CELFLIP_END:
+        return "no more frames";
+    case CELFLIP_ENDED_EARLY:
+        return "input ended early";
+    case CELFLIP_UNSUPPORTED:
+        return "unsupported";
+    case CELFLIP_MALFORMED:
+        return "malformed";
+    case CELFLIP_OUT_OF_MEMORY:
+        return "out of memory";
+    case CELFLIP_INVALID_ARGUMENT:
+        return "invalid argument";
+    }
+    return "unknown status";
+}
+
+void celflip_options_init(celflip_options* options) {
+    if (!options) return;
+    *options = celflip_options{};
+    options->format = CELFLIP_RGB24;
+    options->max_buffer_bytes = default_max_buffer_bytes;
+}
+
+celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_options* options,
+                            celflip_decoder** decoder) {
+    if (!decoder) return CELFLIP_INVALID_ARGUMENT;
+    *decoder = nullptr;
+    if (!data && size > 0) return CELFLIP_INVALID_ARGUMENT;
+    celflip_options chosen;
+    celflip_options_init(&chosen);
+    if (options) chosen = *options;
+    if (!known_format(chosen.format) || chosen.max_buffer_bytes < 0 || chosen.max_frames < 0)
+        return CELFLIP_INVALID_ARGUMENT;
+    try {
+        auto* d = new celflip_decoder;
+        d->options = chosen;
+        if (chosen.report) {
+            d->out.sink = pass_line;
+            d->out.context = d;
+        }
+        const celflip::bytes input{data, size};
+        d->texts = celflip::find_text_chunks(input);
+        celflip::start_conversion(d->conversion, input, {chosen.max_buffer_bytes}, d->out);
+        *decoder = d;
+        return CELFLIP_OK;
+    } catch (const std::bad_alloc&) {
+        return CELFLIP_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
+        return CELFLIP_OUT_OF_MEMORY;
+    }
+}
+
+void celflip_close(celflip_decoder* decoder) {
+    delete decoder;
+}
+
+celflip_status celflip_next_frame(celflip_decoder* d, celflip_frame* frame) {
+    if (!d || !frame) return CELFLIP_INVALID_ARGUMENT;
+    if (d->stopped != CELFLIP_OK) return d->stopped;
+    if (d->options.max_frames > 0 && d->handed_out >= d->options.max_frames) return CELFLIP_END;
+    try {
+        celflip::frame_view view;
+        if (!celflip::next_frame(d->conversion, view)) {
+            d->stopped = CELFLIP_END;
+            return CELFLIP_END;
+        }
+        ++d->handed_out;
+        return fill_frame(d, view, frame);
+    } catch (const std::bad_alloc&) {
+        d->stopped = CELFLIP_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
+        d->stopped = CELFLIP_OUT_OF_MEMORY;
+    }
+    return d->stopped;
+}
+
+celflip_status celflip_worst_fault(const celflip_decoder* d) {
+    if (!d) return CELFLIP_INVALID_ARGUMENT;
+    if (d->stopped == CELFLIP_OUT_OF_MEMORY) return CELFLIP_OUT_OF_MEMORY;
+    return status_of(d->conversion.state.faults.worst);
+}
+
+size_t celflip_text_count(const celflip_decoder* d) {
+    return d ? d->texts.size() : 0;
+}
+
+celflip_status celflip_text_at(const celflip_decoder* d, size_t index, celflip_text* text) {
+    if (!d || !text || index >= d->texts.size()) return CELFLIP_INVALID_ARGUMENT;
+    const celflip::text_chunk& t = d->texts[index];
+    std::memcpy(text->id, t.id.c, 4);
+    text->data = t.data.data();
+    text->size = t.data.size();
+    return CELFLIP_OK;
+}
+
+} // extern "C"

@@ -1,0 +1,121 @@
+// The program's conversion through the library's C API: the report lines of
+// the decoder are passed on as they come, and each frame it hands out in the
+// BMP layout is written as a file.
+#include "cli/convert_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "celflip/celflip.h"
+#include "core/big_buffer.h"
+
+namespace celflip {
+namespace {
+
+enum class read_result { ok, failed, too_long };
+
+// Reads a whole file of at most `limit` bytes. A regular file is read straight
+// into a buffer of its size, not zeroed first; whatever follows (a file that
+// grew, a pipe) is read in blocks.
+read_result read_file(const std::string& path, std::int64_t limit, big_unset_vector& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return read_result::failed;
+    struct stat st {};
+    read_result result = read_result::ok;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (st.st_size > limit)
+            result = read_result::too_long;
+        else
+            data.resize(static_cast<std::size_t>(st.st_size));
+    }
+    std::size_t got = 0;
+    while (result == read_result::ok && got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = read_result::failed;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    const bool more = result == read_result::ok && got == data.size();
+    data.resize(got);
+    std::uint8_t block[1 << 16];
+    while (more && result == read_result::ok) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = read_result::failed;
+        if (n <= 0) break;
+        if (static_cast<std::int64_t>(data.size()) + n > limit)
+            result = read_result::too_long;
+        else
+            data.insert(data.end(), block, block + n);
+    }
+    ::close(fd);
+    return result;
+}
+
+
+void pass_line(void* context, const char* line, std::size_t length) {
+    report& out = *static_cast<report*>(context);
+    report_append(out, std::string_view{line, length});
+    report_end_line(out);
+}
+
+} // namespace
+
+std::string output_name(std::string_view path, std::int32_t frame_number) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find('.', base + 1); // a leading "." does not count
+    std::string name{dot == std::string_view::npos ? path : path.substr(0, dot)};
+    name += std::to_string(frame_number);
+    name += ".bmp";
+    return name;
+}
+
+int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out) {
+    celflip_options decoding;
+    celflip_options_init(&decoding);
+    decoding.format = CELFLIP_BGR24_BOTTOM_UP;
+    decoding.max_buffer_bytes = options.max_buffer_bytes;
+    decoding.report = pass_line;
+    decoding.report_context = &out;
+    celflip_decoder* decoder = nullptr;
+    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
+        say(out, "Could not convert the file: out of memory");
+        return exit_failed;
+    }
+    bmp_writer_state writer;
+    bool failed = false;
+    celflip_frame frame;
+    celflip_status status;
+    while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
+        if (!save_bmp(writer, frame.width, frame.height, {frame.pixels, frame.size},
+                      output_name(path, frame.number), options.sink, out))
+            failed = true;
+    }
+    if (status != CELFLIP_END) {
+        say(out, "Could not convert the file:", celflip_status_string(status));
+        failed = true;
+    }
+    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
+    celflip_close(decoder);
+    return failed ? exit_failed : exit_ok;
+}
+
+int convert_file(const std::string& path, const convert_options& options, report& out) {
+    big_unset_vector data;
+    const read_result read = read_file(path, options.max_input_bytes, data);
+    if (read == read_result::failed) {
+        say(out, "Could not open the file...");
+        return exit_failed;
+    }
+    if (read == read_result::too_long) {
+        say(out, "Unsupported input: longer than", options.max_input_bytes, "bytes");
+        return exit_failed;
+    }
+    return convert_bytes(data, path, options, out);
+}
+
+} // namespace celflip
