@@ -7,7 +7,14 @@
 // with the file. The first frame of an animation may be a DLTA instead of a
 // BODY: it applies to the blank picture and, like a BODY there, its picture
 // goes into both buffers.
+//
+// Damage the decoder meets (see decode/delta.h) is reported in one line after
+// the chunk's own, "--> malformed: DLTA plane 2 runs past the data", and fails
+// the run; what could be read is still applied and the frame written. Data
+// that runs out is the DLTA's own fault when the chunk is whole, and an early
+// end ("--> input ended early: ...") when the input cut it short.
 #include <algorithm>
+#include <string>
 
 #include "decode/delta.h"
 #include "iff/handlers.h"
@@ -17,6 +24,18 @@ namespace {
 // ANHD interleave: how many frames back the delta applies to (0 means 2).
 constexpr int previous_frame = 1;
 constexpr int two_frames_back = 2;
+
+void report_damage(driver_state& state, const chunk& c, decode_status status, report& out) {
+    if (status.ok()) return;
+    if (status.fault == decode_fault::ended_early && !c.cut_short())
+        status.fault = decode_fault::malformed;
+    std::string what = "DLTA";
+    if (status.plane >= 0) what.append(" plane ").append(std::to_string(status.plane));
+    what.append(" ").append(status.detail);
+    status.detail = what.c_str();
+    report_status(state, status, out);
+}
+
 } // namespace
 
 frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
@@ -34,12 +53,16 @@ frame_outcome handle_dlta(driver_state& state, const chunk& c, report& out) {
         std::copy(previous.begin(), previous.end(), target.begin());
     }
     const planar_geometry geometry{state.image.width, state.image.height, state.image.planes};
-    if (!decode_delta(c.data, state.delta_method, state.delta_bits, target, geometry)) {
+    const decode_status status =
+        decode_delta(c.data, state.delta_method, state.delta_bits, target, geometry);
+    if (status.fault == decode_fault::unsupported) {
         say(out, "Unsupported delta method", state.delta_method);
         state.failed = true;
-    } else if (state.anim && state.frame_number == 0) {
-        std::copy(target.begin(), target.end(), state.back.begin());
+        return frame_outcome::draw;
     }
+    report_damage(state, c, status, out);
+    if (state.anim && state.frame_number == 0)
+        std::copy(target.begin(), target.end(), state.back.begin());
     return frame_outcome::draw;
 }
 
