@@ -2,7 +2,8 @@
 // ANHD bits taken from the first input bytes (see fuzz_input.h), so every
 // method that decode_delta knows is reached. The planar buffer has exactly
 // the size the geometry gives, as in the converter, so ASan sees any write
-// or read outside it; an unsupported method must leave the buffer as it was.
+// or read outside it; an unsupported method must leave the buffer as it was,
+// and a fault must name a plane the picture has.
 #include <cstdlib>
 #include <vector>
 
@@ -24,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> planar(static_cast<std::size_t>(planar_bytes));
     for (std::size_t i = 0; i < planar.size(); ++i) planar[i] = pattern(i);
     const celflip::planar_geometry geometry{p.width, p.height, p.planes};
-    if (!celflip::decode_delta(dlta, p.method, p.bits, planar, geometry)) {
+    const celflip::decode_status status =
+        celflip::decode_delta(dlta, p.method, p.bits, planar, geometry);
+    if (status.fault == celflip::decode_fault::unsupported) {
         for (std::size_t i = 0; i < planar.size(); ++i)
             if (planar[i] != pattern(i)) std::abort();
     }
+    if (status.plane >= p.planes) std::abort(); // a fault is named in a plane the picture has
     return 0;
 }

@@ -1,6 +1,6 @@
 // Delta methods 3, 7, 8, J and l: hand-made data with the bytes it must give,
-// round trips of random frame sequences through the fixture encoders, and
-// malformed data.
+// round trips of random frame sequences through the fixture encoders (method 5
+// too), and malformed data with the fault each decoder reports.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode/delta.h"
@@ -31,10 +32,16 @@ byte_vec filled(const shape& s, std::uint8_t value) {
                     value);
 }
 
-// Applies one delta through the method switch, to a copy of `start`.
+celflip::decode_status decode(int method, std::uint32_t bits, const byte_vec& data, const shape& s,
+                              byte_vec& buf) {
+    return celflip::decode_delta(data, method, bits, buf, {s.width, s.height, s.planes});
+}
+
+// Applies one well-formed delta through the method switch, to a copy of `start`.
 byte_vec apply(int method, std::uint32_t bits, const byte_vec& data, const shape& s,
                byte_vec start) {
-    EXPECT_TRUE(celflip::decode_delta(data, method, bits, start, {s.width, s.height, s.planes}));
+    const celflip::decode_status status = decode(method, bits, data, s, start);
+    EXPECT_TRUE(status.ok()) << celflip::describe(status) << " in plane " << status.plane;
     return start;
 }
 
@@ -70,7 +77,8 @@ TEST(ShortDelta, SingleWordsAndRunsThatStepBeforeEachWord) {
 TEST(ShortDelta, WordsPastThePlaneAreDroppedAndOtherPlanesStillDecode) {
     const shape s{32, 2, 3}; // 2 words per row, 4 per plane
     // Plane 0: word 2, then a run over words 3, 4, 5 (4 and 5 lie past the
-    // plane), then word 5 again. Plane 1: word 0. Plane 2: pointer past the data.
+    // plane), then word 5 again. Plane 1: word 0. Plane 2: pointer past the
+    // data, the one fault.
     const byte_vec data =
         with_table({32, 52, 999, 0, 0, 0, 0, 0}, {0x00, 0x02, 0x01, 0x02,                         //
                                                   0xFF, 0xFE, 0x00, 0x03, 0x03, 0x04, 0x05, 0x06, //
@@ -80,7 +88,12 @@ TEST(ShortDelta, WordsPastThePlaneAreDroppedAndOtherPlanesStillDecode) {
     byte_vec want = filled(s, 0);
     put(want, s, 0, 1, 0, {0x01, 0x02, 0x03, 0x04});
     put(want, s, 1, 0, 0, {0xBE, 0xEF});
-    EXPECT_EQ(apply(celflip::delta_method_short, 0, data, s, filled(s, 0)), want);
+    byte_vec got = filled(s, 0);
+    const celflip::decode_status status = decode(celflip::delta_method_short, 0, data, s, got);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(status.fault, celflip::decode_fault::ended_early);
+    EXPECT_STREQ(status.detail, celflip::delta_points_past);
+    EXPECT_EQ(status.plane, 2);
 }
 
 // Methods 7 and 8 share their columns; each case is given in both codings.
@@ -266,7 +279,7 @@ struct variant {
     int method;
     std::uint32_t bits;
     std::function<byte_vec(const byte_vec&, const byte_vec&, const shape&)> encode;
-    bool has_table;   // 8 planes at most, with a table entry each
+    int table_planes; // planes with a table entry each (0: no table)
     int offset_pitch; // bytes per 16-bit offset row (J, l), 0 when unlimited
 };
 
@@ -277,42 +290,47 @@ std::vector<variant> variants() {
          [](V b, V a, const shape& s) {
              return fixture::delta3(b, a, s.width, s.height, s.planes);
          },
-         true, 0},
+         8, 0},
+        {"byte_vertical", celflip::delta_method_byte_vertical, 0,
+         [](V b, V a, const shape& s) {
+             return fixture::delta5(b, a, s.width, s.height, s.planes);
+         },
+         16, 0},
         {"lists_word", celflip::delta_method_vertical_lists, 0,
          [](V b, V a, const shape& s) {
              return fixture::delta7(b, a, s.width, s.height, s.planes, false);
          },
-         true, 0},
+         8, 0},
         {"lists_long", celflip::delta_method_vertical_lists, celflip::anhd_bit_long_data,
          [](V b, V a, const shape& s) {
              return fixture::delta7(b, a, s.width, s.height, s.planes, true);
          },
-         true, 0},
+         8, 0},
         {"inline_word", celflip::delta_method_vertical_inline, 0,
          [](V b, V a, const shape& s) {
              return fixture::delta8(b, a, s.width, s.height, s.planes, false);
          },
-         true, 0},
+         8, 0},
         {"inline_long", celflip::delta_method_vertical_inline, celflip::anhd_bit_long_data,
          [](V b, V a, const shape& s) {
              return fixture::delta8(b, a, s.width, s.height, s.planes, true);
          },
-         true, 0},
+         8, 0},
         {"sculpt_store", celflip::delta_method_sculpt, 0,
          [](V b, V a, const shape& s) {
              return fixture::delta_j(b, a, s.width, s.height, s.planes, false);
          },
-         false, -1},
+         0, -1},
         {"sculpt_xor", celflip::delta_method_sculpt, 0,
          [](V b, V a, const shape& s) {
              return fixture::delta_j(b, a, s.width, s.height, s.planes, true);
          },
-         false, -1},
+         0, -1},
         {"method_l", celflip::delta_method_l, 0,
          [](V b, V a, const shape& s) {
              return fixture::delta_l(b, a, s.width, s.height, s.planes);
          },
-         true, -2},
+         8, -2},
     };
 }
 
@@ -321,7 +339,7 @@ void PrintTo(const variant& v, std::ostream* os) {
 }
 
 bool fits(const variant& v, const shape& s) {
-    if (v.has_table && s.planes > 8) return false;
+    if (v.table_planes > 0 && s.planes > v.table_planes) return false;
     const int rb = fixture::row_bytes(s.width);
     if (v.offset_pitch == -1) // J: offset rows of 40 bytes, or (width + 7) / 8
         return (s.width < 320 ? 40 : (s.width + 7) / 8) * s.height <= 0x10000;
@@ -385,7 +403,8 @@ const shape round_trip_shapes[] =
 class DeltaRoundTrip : public testing::TestWithParam<variant> {};
 
 // Every frame after the first is decoded from the frame two back, as a double
-// buffered player does, and must come out exactly as it went in.
+// buffered player does, and must come out exactly as it went in, with no
+// fault reported.
 TEST_P(DeltaRoundTrip, RandomFrameSequencesDecodeToTheFramesThatWentIn) {
     const variant& v = GetParam();
     for (const shape& s : round_trip_shapes) {
@@ -397,7 +416,12 @@ TEST_P(DeltaRoundTrip, RandomFrameSequencesDecodeToTheFramesThatWentIn) {
             for (std::size_t n = 1; n < frames.size(); ++n) {
                 const std::size_t base = n >= 2 ? n - 2 : 0;
                 const byte_vec data = v.encode(frames[base], frames[n], s);
-                shown.push_back(apply(v.method, v.bits, data, s, shown[base]));
+                byte_vec next = shown[base];
+                const auto status = decode(v.method, v.bits, data, s, next);
+                shown.push_back(std::move(next));
+                ASSERT_TRUE(status.ok())
+                    << describe(s) << " seed " << seed << " frame " << n << ": "
+                    << celflip::describe(status) << " in plane " << status.plane;
                 ASSERT_EQ(shown[n], frames[n]) << describe(s) << " seed " << seed << " frame " << n;
             }
         }
@@ -408,29 +432,38 @@ TEST_P(DeltaRoundTrip, RandomFrameSequencesDecodeToTheFramesThatWentIn) {
 
 // Each encoder writes every byte at most once, so any prefix of its data must
 // leave each byte at its old or its new value: a decoder that reads a
-// truncated op or group as something else shows up here.
-TEST_P(DeltaRoundTrip, EveryPrefixLeavesEachByteOldOrNew) {
+// truncated op or group as something else shows up here. A prefix that lost
+// any change must report an early end; the whole data decodes without fault.
+TEST_P(DeltaRoundTrip, EveryPrefixLeavesEachByteOldOrNewAndReportsALoss) {
     const variant& v = GetParam();
     for (const shape& s : {shape{48, 6, 3}, shape{17, 9, 2}, shape{100, 5, 2}}) {
         const auto frames = frame_sequence(s, 5, 4);
         const byte_vec data = v.encode(frames[1], frames[3], s);
         for (std::size_t len = 0; len <= data.size(); ++len) {
             byte_vec buf = frames[1];
-            celflip::decode_delta(byte_vec(data.begin(), data.begin() + static_cast<long>(len)),
-                                  v.method, v.bits, buf, {s.width, s.height, s.planes});
+            const auto status =
+                decode(v.method, v.bits,
+                       byte_vec(data.begin(), data.begin() + static_cast<long>(len)), s, buf);
             for (std::size_t i = 0; i < buf.size(); ++i)
                 ASSERT_TRUE(buf[i] == frames[1][i] || buf[i] == frames[3][i])
                     << describe(s) << " prefix " << len << " byte " << i;
+            if (len == data.size()) {
+                ASSERT_TRUE(status.ok()) << celflip::describe(status);
+            } else if (buf != frames[3] || !status.ok()) {
+                ASSERT_EQ(status.fault, celflip::decode_fault::ended_early)
+                    << describe(s) << " prefix " << len;
+            }
         }
     }
 }
 
-// A table entry past the data skips its plane; the other planes decode.
+// A table entry past the data skips its plane and is reported in that plane;
+// the other planes decode.
 TEST(DeltaTables, PointersPastTheDataSkipTheirPlane) {
     const shape s{48, 6, 3};
     const byte_vec before = filled(s, 0x11), after = filled(s, 0x22);
     for (const variant& v : variants()) {
-        if (!v.has_table) continue;
+        if (v.table_planes == 0) continue;
         SCOPED_TRACE(v.name);
         const byte_vec good = v.encode(before, after, s);
         // Methods 7 and l have a second entry per plane (from entry 8 on); try both.
@@ -441,23 +474,134 @@ TEST(DeltaTables, PointersPastTheDataSkipTheirPlane) {
         for (std::size_t entry : entries)
             for (std::uint32_t bad : {static_cast<std::uint32_t>((good.size() + unit - 1) / unit),
                                       0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+                SCOPED_TRACE("entry " + std::to_string(entry) + " = " + std::to_string(bad));
                 byte_vec data = good;
                 for (int i = 0; i < 4; ++i)
                     data[4 * entry + i] = static_cast<std::uint8_t>(bad >> (24 - 8 * i));
-                const byte_vec got = apply(v.method, v.bits, data, s, before);
+                byte_vec got = before;
+                const auto status = decode(v.method, v.bits, data, s, got);
+                // A data list at the very end is empty: its plane's ops run
+                // past it. Anywhere further, the offset itself is at fault.
+                EXPECT_EQ(status.fault, celflip::decode_fault::ended_early);
+                EXPECT_EQ(status.plane, 0);
+                const bool data_list_at_end =
+                    static_cast<std::uint64_t>(bad) * unit == good.size() &&
+                    ((v.method == celflip::delta_method_vertical_lists && entry == 8) ||
+                     (v.method == celflip::delta_method_l && entry == 0));
+                EXPECT_STREQ(status.detail, data_list_at_end ? celflip::delta_runs_past
+                                                             : celflip::delta_points_past);
                 for (int y = 0; y < s.height; ++y)
                     for (int p = 0; p < s.planes; ++p)
                         for (int c = 0; c < fixture::row_bytes(s.width); ++c)
-                            ASSERT_EQ(got[at(s, p, y, c)], p == 0 ? 0x11 : 0x22)
-                                << "entry " << entry << " = " << bad;
+                            ASSERT_EQ(got[at(s, p, y, c)], p == 0 ? 0x11 : 0x22);
             }
     }
 }
 
+// Hand-made damage, one case per kind of fault and method, and the forms
+// that only look odd: the status names the first fault and its plane.
+struct damage_case {
+    const char* name;
+    int method;
+    shape s;
+    byte_vec data;
+    celflip::decode_fault fault;
+    const char* detail; // "" for none
+    int plane;
+};
+
+std::vector<damage_case> damage_cases() {
+    using celflip::decode_fault;
+    const auto early = decode_fault::ended_early, none = decode_fault::none;
+    const int m3 = celflip::delta_method_short, m5 = celflip::delta_method_byte_vertical,
+              m7 = celflip::delta_method_vertical_lists, m8 = celflip::delta_method_vertical_inline,
+              mj = celflip::delta_method_sculpt, ml = celflip::delta_method_l;
+    const shape one{32, 2, 1}, two{32, 2, 2}; // 4 bytes a row: 2 word columns
+    // A table of `entries` entries with the given ones set, then the bytes.
+    auto table = [](std::size_t entries,
+                    std::initializer_list<std::pair<std::size_t, std::uint32_t>> set,
+                    std::initializer_list<std::uint8_t> rest) {
+        std::vector<std::uint32_t> t(entries, 0);
+        for (auto [entry, value] : set) t.at(entry) = value;
+        return with_table(t, rest);
+    };
+    const char* const runs = celflip::delta_runs_past;
+    return {
+        // Deltas that change nothing.
+        {"3: all offsets 0", m3, two, byte_vec(32, 0), none, "", -1},
+        {"5: all offsets 0", m5, two, byte_vec(64, 0), none, "", -1},
+        {"7: all offsets 0", m7, two, byte_vec(64, 0), none, "", -1},
+        {"8: all offsets 0", m8, two, byte_vec(64, 0), none, "", -1},
+        {"J: the end type alone", mj, two, {0x00, 0x00}, none, "", -1},
+        {"J: a type not known here", mj, two, {0x00, 0x07}, none, "", -1},
+        {"l: all offsets 0", ml, two, byte_vec(64, 0), none, "", -1},
+        // End marks and empty lists at the very end of the data.
+        {"3: end code in the last two bytes", m3, one, table(8, {{0, 32}}, {0xFF, 0xFF}), none, "",
+         -1},
+        {"7: empty data list for ops that take no items", m7, one,
+         table(16, {{0, 64}, {8, 67}}, {0x01, 0x03, 0x00}), none, "", -1},
+        {"l: end mark in the last two bytes", ml, one, table(16, {{0, 32}, {8, 32}}, {0xFF, 0xFF}),
+         none, "", -1},
+        // Damage.
+        {"3: table cut short", m3, two, byte_vec(6, 0), early, celflip::delta_short_table, -1},
+        {"3: no end code", m3, one, table(8, {{0, 32}}, {0x00, 0x01, 0xAB, 0xCD}), early, runs, 0},
+        {"3: run cut short", m3, one, table(8, {{0, 32}}, {0xFF, 0xFE, 0x00, 0x02, 0xAB, 0xCD}),
+         early, runs, 0},
+        {"3: the first fault is named", m3, two, table(8, {{0, 32}, {1, 40}}, {0x00, 0x00, 0x12}),
+         early, runs, 0},
+        {"5: table cut short", m5, one, byte_vec(63, 0), early, celflip::delta_short_table, -1},
+        {"5: no table", m5, one, {}, early, celflip::delta_short_table, -1},
+        {"5: fewer columns than the row has", m5, two, table(16, {{1, 64}}, {0x00, 0x00, 0x00}),
+         early, runs, 1},
+        {"5: a same op past the last plane", m5, two,
+         table(16, {{0, 64}}, {0x01, 0x00, 0x05, 0xEE}), decode_fault::malformed,
+         celflip::delta_writes_past, 0},
+        {"7: table cut short", m7, one, byte_vec(35, 0), early, celflip::delta_short_table, -1},
+        {"7: an item cut short", m7, one, table(16, {{0, 64}, {8, 66}}, {0x01, 0x81, 0xAB}), early,
+         runs, 0},
+        {"8: a column missing", m8, one, table(16, {{0, 64}}, {0x00, 0x01, 0x80, 0x01, 0xAB, 0xCD}),
+         early, runs, 0},
+        {"8: the second plane's offset past the data", m8, two, table(16, {{1, 64}}, {}), early,
+         celflip::delta_points_past, 1},
+        {"J: no end type",
+         mj,
+         one,
+         {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xAB, 0x00},
+         early,
+         runs,
+         -1},
+        {"J: empty", mj, one, {}, early, runs, -1},
+        {"J: a block cut short",
+         mj,
+         two,
+         {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xAB},
+         early,
+         runs,
+         -1},
+        {"l: no end mark", ml, one,
+         table(16, {{0, 32}, {8, 33}}, {0xAB, 0xCD, 0x00, 0x00, 0x00, 0x01}), early, runs, 0},
+        {"l: data list at the end, an op that needs a word", ml, one,
+         table(16, {{0, 35}, {8, 32}}, {0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF}), early, runs, 0},
+    };
+}
+
+TEST(DeltaDamage, TheFirstFaultIsNamedWithItsPlane) {
+    for (const auto& c : damage_cases()) {
+        SCOPED_TRACE(c.name);
+        byte_vec buf = filled(c.s, 0);
+        const auto status = decode(c.method, 0, c.data, c.s, buf);
+        EXPECT_EQ(status.fault, c.fault) << celflip::describe(status);
+        EXPECT_STREQ(status.detail, c.detail);
+        EXPECT_EQ(status.plane, c.plane);
+    }
+}
+
 // Random damage to good data, random bytes, and data made for a bigger
-// picture: nothing to check but that the decoder stays inside its buffers,
-// which the sanitizer build enforces.
-TEST_P(DeltaRoundTrip, DamagedDataStaysInsideTheBuffers) {
+// picture. That the decoder stays inside its buffers only the sanitizer build
+// can check; here every outcome must be a fault of the data (never
+// "unsupported"), named, in a plane the picture has, and the undamaged data
+// with its own geometry must decode to its frame without fault.
+TEST_P(DeltaRoundTrip, DamagedDataStaysInsideTheBuffersUnderTheSanitizer) {
     const variant& v = GetParam();
     std::mt19937 rng(1234);
     const shape big{64, 12, 4};
@@ -467,7 +611,7 @@ TEST_P(DeltaRoundTrip, DamagedDataStaysInsideTheBuffers) {
         byte_vec data = v.encode(frames[0], frames[1], big);
         switch (round % 4) {
         case 0:
-            break; // a good delta, only the geometry is wrong
+            break; // a good delta, only the geometry may be wrong
         case 1:
             for (int n = 1 + static_cast<int>(rng() % 8); n > 0; --n)
                 data[rng() % data.size()] = static_cast<std::uint8_t>(rng());
@@ -482,13 +626,21 @@ TEST_P(DeltaRoundTrip, DamagedDataStaysInsideTheBuffers) {
             for (auto& b : data) b = static_cast<std::uint8_t>(rng());
         }
         const shape& s = smaller[round % std::size(smaller)];
-        byte_vec buf = filled(s, 0);
-        celflip::decode_delta(data, v.method, v.bits, buf, {s.width, s.height, s.planes});
-        ASSERT_EQ(buf.size(), filled(s, 0).size());
+        const bool intact = round % 4 == 0 && round % std::size(smaller) == 0;
+        byte_vec buf = intact ? frames[0] : filled(s, 0);
+        const auto status = decode(v.method, v.bits, data, s, buf);
+        ASSERT_NE(status.fault, celflip::decode_fault::unsupported) << "round " << round;
+        ASSERT_TRUE(status.ok() || *status.detail != '\0') << "round " << round;
+        ASSERT_GE(status.plane, -1) << "round " << round;
+        ASSERT_LT(status.plane, s.planes) << "round " << round;
+        if (intact) {
+            ASSERT_TRUE(status.ok()) << "round " << round << ": " << celflip::describe(status);
+            ASSERT_EQ(buf, frames[1]) << "round " << round;
+        }
     }
 }
 
-// A buffer too small for the geometry is left alone.
+// A buffer too small for the geometry is left alone, and that is reported.
 TEST_P(DeltaRoundTrip, BufferSmallerThanTheGeometryIsUntouched) {
     const variant& v = GetParam();
     const shape s{32, 4, 2};
@@ -496,8 +648,11 @@ TEST_P(DeltaRoundTrip, BufferSmallerThanTheGeometryIsUntouched) {
     const byte_vec data = v.encode(before, after, s);
     byte_vec buf(before.begin(), before.end() - 1);
     const byte_vec start = buf;
-    celflip::decode_delta(data, v.method, v.bits, buf, {s.width, s.height, s.planes});
+    const auto status =
+        celflip::decode_delta(data, v.method, v.bits, buf, {s.width, s.height, s.planes});
     EXPECT_EQ(buf, start);
+    EXPECT_EQ(status.fault, celflip::decode_fault::malformed);
+    EXPECT_STREQ(status.detail, celflip::delta_small_buffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DeltaRoundTrip, testing::ValuesIn(variants()),

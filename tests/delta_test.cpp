@@ -1,5 +1,6 @@
-// Method-5 deltas: the layout, the run-on into the next plane, the bounds,
-// the frame parity of an animation and round trips through the encoder.
+// Method-5 deltas: the layout, the run-on into the next plane, the bounds and
+// the faults reported, the frame parity of an animation and round trips
+// through the encoder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,9 +27,11 @@ byte_vec counting(std::uint8_t from, std::size_t n) {
     return d;
 }
 
+// Applies a well-formed delta.
 byte_vec apply(byte_vec delta, byte_vec planar, int width, int height, int planes,
                std::uint32_t bits = 0, int method = 5) {
-    celflip::decode_delta(delta, method, bits, planar, {width, height, planes});
+    const auto status = celflip::decode_delta(delta, method, bits, planar, {width, height, planes});
+    EXPECT_TRUE(status.ok()) << celflip::describe(status);
     return planar;
 }
 
@@ -42,6 +45,8 @@ TEST(Delta, LayoutCases) {
         const char* name;
         int width, height, planes;
         byte_vec before, delta, after;
+        const char* fault = ""; // the detail of the fault reported, in `plane`
+        int plane = -1;
     };
     const std::vector<delta_case> cases{
         {"skip, uniq and same ops",
@@ -83,8 +88,11 @@ TEST(Delta, LayoutCases) {
          cat(table({64, 64}), {0x01, 0x81, 0xAB, 0x00}),
          {0xAB, 0x01, 0xAB, 0x03}},
         {"data under 64 bytes changes nothing", 16, 1, 1, counting(0, 2), byte_vec(63, 1),
-         counting(0, 2)},
-        {"pointer past the end", 16, 1, 1, counting(0, 2), table({5000}), counting(0, 2)},
+         counting(0, 2), celflip::delta_short_table},
+        {"pointer past the end", 16, 1, 1, counting(0, 2), table({5000}), counting(0, 2),
+         celflip::delta_points_past, 0},
+        {"pointer just at the end", 16, 1, 2, counting(0, 4), table({0, 64}), counting(0, 4),
+         celflip::delta_points_past, 1},
         // The same op would run past the last plane: it is not applied at all, but
         // the op before it stays.
         {"write past the planes",
@@ -93,21 +101,27 @@ TEST(Delta, LayoutCases) {
          1,
          counting(0, 4),
          cat(table({64}), {0x02, 0x81, 0xAA, 0x00, 0x05, 0xBB}),
-         {0xAA, 0x01, 0x02, 0x03}},
+         {0xAA, 0x01, 0x02, 0x03},
+         celflip::delta_writes_past,
+         0},
         {"uniq op cut short by the data",
          16,
          2,
          1,
          counting(0, 4),
          cat(table({64}), {0x02, 0x81, 0xAA, 0x82, 0xBB}),
-         {0xAA, 0x01, 0x02, 0x03}},
+         {0xAA, 0x01, 0x02, 0x03},
+         celflip::delta_runs_past,
+         0},
         {"op list cut short",
          16,
          2,
          1,
          counting(0, 4),
          cat(table({64}), {0x09, 0x81, 0xAA}),
-         {0xAA, 0x01, 0x02, 0x03}},
+         {0xAA, 0x01, 0x02, 0x03},
+         celflip::delta_runs_past,
+         0},
         {"huge skips do no harm",
          16,
          2,
@@ -133,7 +147,12 @@ TEST(Delta, LayoutCases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(apply(c.delta, c.before, c.width, c.height, c.planes), c.after);
+        byte_vec got = c.before;
+        const auto status = celflip::decode_delta(c.delta, celflip::delta_method_byte_vertical, 0,
+                                                  got, {c.width, c.height, c.planes});
+        EXPECT_EQ(got, c.after);
+        EXPECT_STREQ(status.detail, c.fault);
+        EXPECT_EQ(status.plane, c.plane);
     }
 }
 
@@ -160,8 +179,10 @@ TEST(Delta, XorCombinesInsteadOfStoring) {
 TEST(Delta, OtherMethodsAreRefusedAndChangeNothing) {
     byte_vec planar = counting(0, 16);
     const auto d = cat(table({64}), {0x01, 0x81, 0xAA, 0x00});
-    EXPECT_FALSE(celflip::decode_delta(d, 4, 0, planar, {16, 4, 2}));
-    EXPECT_FALSE(celflip::decode_delta(byte_vec(10, 0), 200, 0, planar, {16, 4, 2}));
+    EXPECT_EQ(celflip::decode_delta(d, 4, 0, planar, {16, 4, 2}).fault,
+              celflip::decode_fault::unsupported);
+    EXPECT_EQ(celflip::decode_delta(byte_vec(10, 0), 200, 0, planar, {16, 4, 2}).fault,
+              celflip::decode_fault::unsupported);
     EXPECT_EQ(planar, counting(0, 16));
 }
 

@@ -230,9 +230,21 @@ TEST(Malformed, DamagedFilesTable) {
     const std::map<std::string, std::string> pic0{{"pic0.bmp", "pic0.bmp"}};
     // Frame 1 with a delta of its own. It applies to frame 0 (two back), so a
     // delta that changes nothing shows frame 0; frame 2 is as before.
-    auto frame1_delta = [&](const byte_vec& d) {
-        return animation_with(1, {fixture::anhd(5), fixture::dlta(d)});
+    auto frame1_delta = [&](const byte_vec& d, int method = 5) {
+        return animation_with(1, {fixture::anhd(method), fixture::dlta(d)});
     };
+    // A table of 16 entries with the given ones set, then the bytes.
+    auto table = [](std::initializer_list<std::pair<std::size_t, std::uint32_t>> set,
+                    const byte_vec& rest) {
+        byte_vec d(64, 0);
+        for (auto [entry, value] : set) d = with_be32(d, 4 * entry, value);
+        fixture::append(d, rest);
+        return d;
+    };
+    // The animation cut inside the plane lists of its last delta, which
+    // changes plane 1 only.
+    const std::size_t last_kept = 66;
+    const byte_vec last_dlta_cut = cut(anim, last_dlta.data_begin + last_kept);
     // Frame 2 with a delta of odd size that changes nothing, ending the file.
     const byte_vec odd_end = animation_with(2, {fixture::anhd(5), fixture::dlta(byte_vec(65, 0))});
     const std::map<std::string, std::string> frame1_unchanged{
@@ -366,23 +378,51 @@ TEST(Malformed, DamagedFilesTable) {
          {{"pic0.bmp", ""}}},
         {"CMAP of 1000 bytes", picture_with("CMAP", fixture::chunk("CMAP", big_cmap_data)), 0,
          "--> Colours  :  333", pic0},
-        // Deltas that break a bound change nothing.
-        {"DLTA under 64 bytes", frame1_delta(byte_vec(63, 0xFF)), 0, "Delta Chunk  63",
+        // Damaged deltas: one line after the chunk's own, status 1, and the
+        // frame written with what could be applied (here nothing).
+        {"DLTA under 64 bytes", frame1_delta(byte_vec(63, 0xFF)), 1,
+         "Delta Chunk  63\n--> malformed: DLTA shorter than its plane table\nSaving as",
          frame1_unchanged},
-        {"DLTA plane pointer past the end", frame1_delta(delta_with(0xFFFFFFFF, {})), 0,
-         "Finished IFF conversion!", frame1_unchanged},
-        {"DLTA plane pointer at the end", frame1_delta(delta_with(64, {})), 0,
-         "Finished IFF conversion!", frame1_unchanged},
-        {"DLTA op count past the end", frame1_delta(delta_with(64, {255, 0x81})), 0,
-         "Finished IFF conversion!", frame1_unchanged},
-        {"DLTA uniq op past the end", frame1_delta(delta_with(64, {1, 0x85, 1, 2})), 0,
-         "Finished IFF conversion!", frame1_unchanged},
+        {"DLTA plane pointer past the end", frame1_delta(delta_with(0xFFFFFFFF, {})), 1,
+         "Delta Chunk  64\n--> malformed: DLTA plane 0 points past the data\n", frame1_unchanged},
+        {"DLTA plane pointer at the end", frame1_delta(delta_with(64, {})), 1,
+         "--> malformed: DLTA plane 0 points past the data\n", frame1_unchanged},
+        {"DLTA op count past the end", frame1_delta(delta_with(64, {255, 0x81})), 1,
+         "--> malformed: DLTA plane 0 runs past the data\n", frame1_unchanged},
+        {"DLTA uniq op past the end", frame1_delta(delta_with(64, {1, 0x85, 1, 2})), 1,
+         "--> malformed: DLTA plane 0 runs past the data\n", frame1_unchanged},
         {"DLTA same op past the last plane",
-         frame1_delta(delta_with(64, {1, 0, static_cast<std::uint8_t>(rows + 1), 0xFF})), 0,
-         "Finished IFF conversion!", frame1_unchanged},
+         frame1_delta(delta_with(64, {1, 0, static_cast<std::uint8_t>(rows + 1), 0xFF})), 1,
+         "--> malformed: DLTA plane 0 writes past the picture\n", frame1_unchanged},
         {"DLTA skips past the plane, then writes",
-         frame1_delta(delta_with(64, {3, 127, 127, 0x81, 0xFF})), 0, "Finished IFF conversion!",
-         frame1_unchanged},
+         frame1_delta(delta_with(64, {3, 127, 127, 0x81, 0xFF})), 1,
+         "--> malformed: DLTA plane 0 writes past the picture\n", frame1_unchanged},
+        {"method 7 DLTA, op list past the end", frame1_delta(table({{0, 0x1000}, {8, 64}}, {}), 7),
+         1, "--> malformed: DLTA plane 0 points past the data\n", frame1_unchanged},
+        {"method 7 DLTA, an item cut short",
+         frame1_delta(table({{1, 64}, {9, 66}}, {0x01, 0x81, 0xAB}), 7), 1,
+         "--> malformed: DLTA plane 1 runs past the data\n", frame1_unchanged},
+        {"method l DLTA, a data word missing",
+         frame1_delta(table({{0, 35}, {8, 32}}, {0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF}), 108), 1,
+         "--> malformed: DLTA plane 0 runs past the data\n", frame1_unchanged},
+        {"method J DLTA without its end type",
+         frame1_delta({0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, 74), 1,
+         "--> malformed: DLTA runs past the data\n", frame1_unchanged},
+        // Cut short by the end of the input, the lists run out early.
+        {"DLTA cut inside its lists",
+         last_dlta_cut,
+         1,
+         "Input ended early: DLTA holds " + std::to_string(last_kept) + " of " +
+             std::to_string(last_dlta.data_end - last_dlta.data_begin) +
+             " bytes\n--> input ended early: DLTA plane 1 runs past the data\n",
+         {{"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim1.bmp"}, {"anim2.bmp", ""}}},
+        // Deltas that change nothing are no damage.
+        {"method 5 DLTA of zero offsets", frame1_delta(byte_vec(64, 0)), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"method 7 DLTA of zero offsets", frame1_delta(byte_vec(64, 0), 7), 0,
+         "Finished IFF conversion!", frame1_unchanged},
+        {"method J DLTA of the end type alone", frame1_delta({0x00, 0x00}, 74), 0,
+         "Finished IFF conversion!", frame1_unchanged},
     };
     // The undamaged frames: anim0..2 from the animation, pic0 from the picture.
     auto intact = fixture::convert_in_memory(anim, "anim.iff");

@@ -7,13 +7,34 @@
 // with the file. The first frame of an animation may be a DLTA instead of a
 // BODY: it applies to the blank picture and, like a BODY there, its picture
 // goes into both buffers.
+//
+// Damage the decoder meets (see decode/delta.h) is reported in one line after
+// the chunk's own, "--> malformed: DLTA plane 2 runs past the data", and fails
+// the run; what could be read is still applied and the frame written. Data
+// that runs out is the DLTA's own fault when the chunk is whole, and an early
+// end ("--> input ended early: ...") when the input cut it short.
 #include <algorithm>
+#include <string>
 
 #include "convert/handlers.h"
 #include "decode/delta.h"
 #include "iff/formats.h"
 
 namespace celflip {
+namespace {
+
+void report_damage(fault_record& faults, const chunk& c, decode_status status, report& out) {
+    if (status.ok()) return;
+    if (status.fault == decode_fault::ended_early && !c.cut_short())
+        status.fault = decode_fault::malformed;
+    std::string what = "DLTA";
+    if (status.plane >= 0) what.append(" plane ").append(std::to_string(status.plane));
+    what.append(" ").append(status.detail);
+    status.detail = what.c_str();
+    report_status(faults, status, out);
+}
+
+} // namespace
 
 frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
@@ -34,12 +55,16 @@ frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     }
     const image_state& image = state.picture.image;
     const planar_geometry geometry{image.width, image.height, image.planes};
-    if (!decode_delta(c.data, anhd.delta_method, anhd.delta_bits, target, geometry)) {
+    const decode_status status =
+        decode_delta(c.data, anhd.delta_method, anhd.delta_bits, target, geometry);
+    if (status.fault == decode_fault::unsupported) {
         say(out, "Unsupported delta method", anhd.delta_method);
         state.faults.note(decode_fault::unsupported);
-    } else if (state.walk.anim && state.walk.frame_number == 0) {
-        std::copy(target.begin(), target.end(), buffers.back.begin());
+        return frame_outcome::draw;
     }
+    report_damage(state.faults, c, status, out);
+    if (state.walk.anim && state.walk.frame_number == 0)
+        std::copy(target.begin(), target.end(), buffers.back.begin());
     return frame_outcome::draw;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The outcome of the standalone variant decoders (per-line palettes, RGBN and
-// RGB8, DEEP, ACBM, PBM, deep true-colour planes). A fault is one of three
-// kinds, kept apart so that a caller can tell a short file from a broken or an
-// unknown one; `detail` is a fixed text naming the check that failed.
+// RGB8, DEEP, ACBM, PBM, deep true-colour planes) and of the delta decoders. A
+// fault is one of three kinds, kept apart so that a caller can tell a short
+// file from a broken or an unknown one; `detail` is a fixed text naming the
+// check that failed, and a decoder that works plane by plane names the plane
+// in `plane` instead of in the text.
+#include <cstdint>
 #include <string>
 
 namespace celflip {
@@ -18,6 +21,7 @@ enum class decode_fault {
 struct decode_status {
     decode_fault fault = decode_fault::none;
     const char* detail = "";
+    int plane = -1; // the bitplane the fault was met in, or -1
 
     bool ok() const { return fault == decode_fault::none; }
 };
@@ -32,6 +36,12 @@ inline decode_status malformed(const char* detail) {
 }
 inline decode_status unsupported(const char* detail) {
     return {decode_fault::unsupported, detail};
+}
+
+// The same fault, met in bitplane `plane`.
+inline decode_status in_plane(decode_status status, std::int64_t plane) {
+    status.plane = static_cast<int>(plane);
+    return status;
 }
 
 // "input ended early", "malformed" or "unsupported" ("ok" for no fault).

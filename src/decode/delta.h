@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "core/status.h"
 #include "iff/formats.h"
 
 namespace celflip {
@@ -15,31 +16,47 @@ struct planar_geometry {
     std::int32_t planes = 0;
 };
 
-// Applies one DLTA with the given method and ANHD bits. Returns false, with the
-// buffer unchanged, when the method is not supported.
-bool decode_delta(bytes data, int method, std::uint32_t bits, mutable_bytes planar,
-                  const planar_geometry& geometry);
+// What the decoders report. Damage never stops a decoder from applying what
+// it could read, and it stops at most the plane it was met in (method J: the
+// delta); the status names the first fault met. Each detail completes "DLTA"
+// or, when the status names a plane, "DLTA plane N". Data that runs out is an
+// early end (the caller knows whether the chunk itself was cut short); a write
+// beyond the last plane is malformed. Pointers of 0 and writes the format
+// drops (below the last row, beyond the row) are no faults.
+inline constexpr const char* delta_short_table = "shorter than its plane table";
+inline constexpr const char* delta_points_past = "points past the data";
+inline constexpr const char* delta_runs_past = "runs past the data";
+inline constexpr const char* delta_writes_past = "writes past the picture";
+inline constexpr const char* delta_small_buffer = "planar buffer smaller than the picture";
+inline constexpr const char* delta_unknown_method = "delta method";
+
+// Applies one DLTA with the given method and ANHD bits. A method that is not
+// supported is reported as unsupported, with the buffer unchanged.
+decode_status decode_delta(bytes data, int method, std::uint32_t bits, mutable_bytes planar,
+                           const planar_geometry& geometry);
 
 // Method 5: byte vertical delta.
-void decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
-                                const planar_geometry& geometry);
+decode_status decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
+                                         const planar_geometry& geometry);
 
 // Method 3: short delta, 16-bit words along each plane.
-void decode_delta_short(bytes data, mutable_bytes planar, const planar_geometry& geometry);
+decode_status decode_delta_short(bytes data, mutable_bytes planar, const planar_geometry& geometry);
 
 // Method 7: word (or, with long_data, long) vertical delta, ops and data in
 // separate lists.
-void decode_delta_vertical_lists(bytes data, bool long_data, mutable_bytes planar,
-                                 const planar_geometry& geometry);
+decode_status decode_delta_vertical_lists(bytes data, bool long_data, mutable_bytes planar,
+                                          const planar_geometry& geometry);
 
 // Method 8: word (or, with long_data, long) vertical delta, data inline.
-void decode_delta_vertical_inline(bytes data, bool long_data, mutable_bytes planar,
-                                  const planar_geometry& geometry);
+decode_status decode_delta_vertical_inline(bytes data, bool long_data, mutable_bytes planar,
+                                           const planar_geometry& geometry);
 
 // Method J: Sculpt-Animate blocks.
-void decode_delta_sculpt(bytes data, mutable_bytes planar, const planar_geometry& geometry);
+decode_status decode_delta_sculpt(bytes data, mutable_bytes planar,
+                                  const planar_geometry& geometry);
 
 // Method l: word lists down the columns.
-void decode_delta_method_l(bytes data, mutable_bytes planar, const planar_geometry& geometry);
+decode_status decode_delta_method_l(bytes data, mutable_bytes planar,
+                                    const planar_geometry& geometry);
 
 } // namespace celflip

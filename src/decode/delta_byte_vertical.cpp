@@ -12,7 +12,9 @@
 // its row 0 (the plane-after-plane order in which the deltas were made); only
 // the end of the last plane bounds it. An op that would read past the data or
 // write past the last plane ends that plane's decoding before it changes
-// anything. With the XOR bit the new bytes are combined by exclusive-or.
+// anything, and is reported, as is a plane whose lists stop before its last
+// column, a plane offset past the data and data shorter than the offsets.
+// With the XOR bit the new bytes are combined by exclusive-or.
 #include <algorithm>
 #include <cstddef>
 
@@ -77,20 +79,20 @@ template <bool use_xor> class column_cursor {
 
 // Decodes the lists of one plane; stops at the first op that breaks a bound.
 template <bool use_xor>
-void decode_plane(bytes data, std::size_t at, std::int64_t plane, const target& t) {
+decode_status decode_plane(bytes data, std::size_t at, std::int64_t plane, const target& t) {
     const std::uint8_t* const d = data.data();
     for (std::int64_t column = 0; column < t.row_bytes; ++column) {
-        if (at >= data.size()) return;
+        if (at >= data.size()) return ended_early(delta_runs_past);
         int ops = d[at++];
         column_cursor<use_xor> cur{t, column, plane};
         for (; ops > 0; --ops) {
-            if (at >= data.size()) return;
+            if (at >= data.size()) return ended_early(delta_runs_past);
             const std::uint8_t op = d[at];
             if (op == op_same) {
-                if (!has_bytes(data, at, 3)) return;
+                if (!has_bytes(data, at, 3)) return ended_early(delta_runs_past);
                 const std::int64_t count = d[at + 1];
                 const std::uint8_t value = d[at + 2];
-                if (count > 0 && count > cur.rows_left()) return;
+                if (count > 0 && count > cur.rows_left()) return malformed(delta_writes_past);
                 cur.put(count, [value] { return value; });
                 at += 3;
             } else if (op < op_uniq_base) {
@@ -98,32 +100,38 @@ void decode_plane(bytes data, std::size_t at, std::int64_t plane, const target& 
                 at += 1;
             } else {
                 const std::size_t count = op - op_uniq_base;
-                if (!has_bytes(data, at + 1, count)) return;
-                if (count > 0 && static_cast<std::int64_t>(count) > cur.rows_left()) return;
+                if (!has_bytes(data, at + 1, count)) return ended_early(delta_runs_past);
+                if (count > 0 && static_cast<std::int64_t>(count) > cur.rows_left())
+                    return malformed(delta_writes_past);
                 const std::uint8_t* src = d + at + 1;
                 cur.put(static_cast<std::int64_t>(count), [&src] { return *src++; });
                 at += 1 + count;
             }
         }
     }
+    return decode_ok;
 }
 
 } // namespace
 
-void decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
-                                const planar_geometry& g) {
-    if (data.size() < plane_table_bytes || g.height <= 0 || g.planes <= 0) return;
+decode_status decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
+                                         const planar_geometry& g) {
+    if (g.height <= 0 || g.planes <= 0) return decode_ok;
     const target t{planar, g.height, g.planes, row_bytes(g.width)};
-    if (planar_size(g.width, g.height, g.planes) > static_cast<std::int64_t>(planar.size())) return;
+    if (planar_size(g.width, g.height, g.planes) > static_cast<std::int64_t>(planar.size()))
+        return malformed(delta_small_buffer);
+    if (data.size() < plane_table_bytes) return ended_early(delta_short_table);
     const std::int64_t used = g.planes < plane_table_entries ? g.planes : plane_table_entries;
+    decode_status status;
     for (std::int64_t p = 0; p < used; ++p) {
         const std::uint32_t offset = be32_at(data, static_cast<std::size_t>(4 * p));
-        if (offset == 0 || offset >= data.size()) continue;
-        if (use_xor)
-            decode_plane<true>(data, offset, p, t);
-        else
-            decode_plane<false>(data, offset, p, t);
+        if (offset == 0) continue;
+        const decode_status plane = offset >= data.size() ? ended_early(delta_points_past)
+                                    : use_xor             ? decode_plane<true>(data, offset, p, t)
+                                                          : decode_plane<false>(data, offset, p, t);
+        if (status.ok() && !plane.ok()) status = in_plane(plane, p);
     }
+    return status;
 }
 
 } // namespace celflip

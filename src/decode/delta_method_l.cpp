@@ -12,7 +12,11 @@
 // The data words are taken in turn from the plane's data list. Words below the
 // last row are dropped. The ANHD bits play no part (in particular bit 0 does
 // not turn the steps sideways). An op whose data runs past the data list ends
-// the plane's list before that op.
+// the plane's list before that op, and is reported, as are an op list that
+// reaches the end of the data without its end mark, a list offset past the
+// data and data too short for the offsets of the planes the picture has. An
+// op or data offset of 0 leaves the plane unchanged; a data offset at the very
+// end is an empty data list.
 //
 // Offsets are absolute, so the same rows may be written many times over. The
 // ops are therefore gathered first and applied last to first, each word only
@@ -48,18 +52,22 @@ struct op_run {
 };
 
 // The ops of a plane up to the end mark, or up to the first op that breaks off.
-void gather_ops(bytes data, std::size_t ops_at, std::size_t words_at, std::int64_t words_per_row,
-                std::vector<op_run>& out) {
+decode_status gather_ops(bytes data, std::size_t ops_at, std::size_t words_at,
+                         std::int64_t words_per_row, std::vector<op_run>& out) {
     out.clear();
-    while (has_bytes(data, ops_at, op_bytes)) {
+    for (;;) {
+        if (!has_bytes(data, ops_at, op_bytes)) // room for the end mark only
+            return has_bytes(data, ops_at, word_bytes) && be16_at(data, ops_at) == offset_end
+                       ? decode_ok
+                       : ended_early(delta_runs_past);
         const std::uint16_t offset = be16_at(data, ops_at);
-        if (offset == offset_end) return;
+        if (offset == offset_end) return decode_ok;
         const std::uint16_t count = be16_at(data, ops_at + word_bytes);
         ops_at += op_bytes;
         const bool fill = count >= count_first_fill;
         const std::uint32_t n = fill ? count_modulus - count : count;
         const std::size_t taken = fill ? word_bytes : n * word_bytes;
-        if (!has_bytes(data, words_at, taken)) return;
+        if (!has_bytes(data, words_at, taken)) return ended_early(delta_runs_past);
         out.push_back({offset / words_per_row, offset % words_per_row, n, words_at, fill});
         words_at += taken;
     }
@@ -103,22 +111,30 @@ std::uint64_t table_byte_offset(bytes data, std::size_t entry) {
 
 } // namespace
 
-void decode_delta_method_l(bytes data, mutable_bytes planar, const planar_geometry& g) {
+decode_status decode_delta_method_l(bytes data, mutable_bytes planar, const planar_geometry& g) {
     const auto t = make_delta_target(planar, g);
-    if (!t) return;
+    if (!t) return no_target_status(g);
     const std::int64_t words_per_row = t->row_bytes / static_cast<std::int64_t>(word_bytes);
     const std::size_t used = std::min(static_cast<std::size_t>(t->planes), plane_table_entries);
+    decode_status status = data.size() < (op_table_first + used) * pointer_bytes
+                               ? ended_early(delta_short_table)
+                               : decode_ok;
     std::vector<op_run> ops;
     std::vector<std::size_t> next;
     for (std::size_t p = 0; p < used; ++p) {
         const std::uint64_t words_at = table_byte_offset(data, p);
         const std::uint64_t ops_at = table_byte_offset(data, op_table_first + p);
-        if (words_at == 0 || words_at >= data.size() || ops_at == 0 || ops_at >= data.size())
-            continue;
-        gather_ops(data, static_cast<std::size_t>(ops_at), static_cast<std::size_t>(words_at),
-                   words_per_row, ops);
-        if (!ops.empty()) apply_ops(data, ops, static_cast<std::int64_t>(p), *t, next);
+        if (words_at == 0 || ops_at == 0) continue;
+        const auto plane = static_cast<std::int64_t>(p);
+        decode_status s = ended_early(delta_points_past);
+        if (words_at <= data.size() && ops_at < data.size()) {
+            s = gather_ops(data, static_cast<std::size_t>(ops_at),
+                           static_cast<std::size_t>(words_at), words_per_row, ops);
+            if (!ops.empty()) apply_ops(data, ops, plane, *t, next);
+        }
+        if (status.ok() && !s.ok()) status = in_plane(s, plane);
     }
+    return status;
 }
 
 } // namespace celflip

@@ -15,8 +15,9 @@
 // and their offsets address that screen: rows of 40 bytes, with the picture's
 // byte 0 at (320 - width) / 16 bytes in. Block bytes that fall outside the
 // picture's rows (left of byte 0, from row_bytes on, or below the last row) are
-// dropped. A section or group that runs past the data ends the delta before it
-// writes.
+// dropped. A section or group that runs past the data, or data that ends
+// without type 0, ends the delta before it writes and is reported; a type not
+// known here ends it quietly.
 #include <algorithm>
 #include <cstddef>
 
@@ -71,18 +72,18 @@ void apply_block(bytes data, std::size_t at, std::uint16_t offset, const block& 
 
 } // namespace
 
-void decode_delta_sculpt(bytes data, mutable_bytes planar, const planar_geometry& g) {
+decode_status decode_delta_sculpt(bytes data, mutable_bytes planar, const planar_geometry& g) {
     const auto t = make_delta_target(planar, g);
-    if (!t) return;
+    if (!t) return no_target_status(g);
     const offset_rows o = offset_rows_for(t->width);
     std::size_t at = 0;
     for (;;) {
-        if (!has_bytes(data, at, field_bytes)) return;
+        if (!has_bytes(data, at, field_bytes)) return ended_early(delta_runs_past);
         const std::uint16_t type = be16_at(data, at);
         at += field_bytes;
-        if (type != type_walls && type != type_piles) return;
+        if (type != type_walls && type != type_piles) return decode_ok;
         const std::size_t fields = type == type_walls ? walls_header_fields : piles_header_fields;
-        if (!has_bytes(data, at, fields * field_bytes)) return;
+        if (!has_bytes(data, at, fields * field_bytes)) return ended_early(delta_runs_past);
         const block b{be16_at(data, at + field_bytes),
                       type == type_walls ? walls_bytes : be16_at(data, at + 2 * field_bytes),
                       be16_at(data, at) != 0};
@@ -93,10 +94,10 @@ void decode_delta_sculpt(bytes data, mutable_bytes planar, const planar_geometry
                                      static_cast<std::uint64_t>(t->planes) *
                                      static_cast<std::uint64_t>(b.bytes);
         for (std::uint16_t n = 0; n < groups; ++n) {
-            if (!has_bytes(data, at, field_bytes)) return;
+            if (!has_bytes(data, at, field_bytes)) return ended_early(delta_runs_past);
             const std::uint16_t offset = be16_at(data, at);
             at += field_bytes;
-            if (length > data.size() - at) return;
+            if (length > data.size() - at) return ended_early(delta_runs_past);
             apply_block(data, at, offset, b, o, *t);
             at += static_cast<std::size_t>(length + length % 2);
         }

@@ -33,4 +33,11 @@ inline std::optional<delta_target> make_delta_target(mutable_bytes planar,
     return delta_target{planar, g.width, g.height, g.planes, rb};
 }
 
+// The status when make_delta_target gives nothing: an empty geometry has
+// nothing to change; a buffer too small for it is the caller's fault.
+inline decode_status no_target_status(const planar_geometry& g) {
+    if (g.width < 0 || g.height <= 0 || g.planes <= 0) return decode_ok;
+    return malformed(delta_small_buffer);
+}
+
 } // namespace celflip

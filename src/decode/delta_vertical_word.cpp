@@ -9,13 +9,14 @@
 //   anything else       skip that many rows
 // Writes past the last row are dropped and the ops read on, so the lists stay
 // in step. An op whose fields or items run past the data ends the plane before
-// it writes.
+// it writes, and is reported, as are a plane offset past the data and data too
+// short for the offsets of the planes the picture has.
 //
 // Method 7: 16 big-endian 32-bit offsets; 0-7 the op lists of planes 0-7,
-// 8-15 their data lists (op offset 0: the plane is unchanged). The op count,
-// the ops and the same counts are bytes in the op list; the items come in turn
-// from the data list and are words or longs. A half column still takes long
-// items, of which it writes the high word.
+// 8-15 their data lists (op or data offset 0: the plane is unchanged). The op
+// count, the ops and the same counts are bytes in the op list; the items come
+// in turn from the data list and are words or longs. A half column still takes
+// long items, of which it writes the high word.
 //
 // Method 8: 16 offsets; 0-7 the data of planes 0-7, 8-15 unused. Per column
 // the op count, ops, same counts and items follow each other, every field a
@@ -130,46 +131,70 @@ std::uint32_t table_entry(bytes data, std::size_t entry) {
     return be32_at(data, entry * pointer_bytes);
 }
 
+// Whether the data holds the first `entries` table entries.
+decode_status table_status(bytes data, std::size_t entries) {
+    return data.size() < entries * pointer_bytes ? ended_early(delta_short_table) : decode_ok;
+}
+
+// Decodes the columns of one plane; `ops` and `items` are the same reader
+// for method 8.
+decode_status decode_plane(reader& ops, reader& items, bool inline_items, const plane_columns& cols,
+                           const delta_target& t, std::int64_t plane) {
+    for (std::int64_t j = 0; j < cols.count; ++j) {
+        const std::size_t width = column_width(t, cols, j);
+        const column_format f = inline_items ? column_format{width, width, width}
+                                             : column_format{list_field_bytes, cols.unit, width};
+        const column_place c{t, plane, j * static_cast<std::int64_t>(cols.unit)};
+        if (!decode_column(ops, items, f, c)) return ended_early(delta_runs_past);
+    }
+    return decode_ok;
+}
+
 } // namespace
 
-void decode_delta_vertical_lists(bytes data, bool long_data, mutable_bytes planar,
-                                 const planar_geometry& g) {
+decode_status decode_delta_vertical_lists(bytes data, bool long_data, mutable_bytes planar,
+                                          const planar_geometry& g) {
     const auto t = make_delta_target(planar, g);
-    if (!t) return;
+    if (!t) return no_target_status(g);
     const plane_columns cols = columns_of(*t, long_data);
     const std::size_t used = std::min(static_cast<std::size_t>(t->planes), plane_table_entries);
+    decode_status status = table_status(data, data_table_first + used);
     for (std::size_t p = 0; p < used; ++p) {
         const std::uint32_t op_at = table_entry(data, p);
         const std::uint32_t data_at = table_entry(data, data_table_first + p);
-        if (op_at == 0 || op_at >= data.size() || data_at == 0 || data_at >= data.size()) continue;
-        reader ops{data, op_at}, items{data, data_at};
-        for (std::int64_t j = 0; j < cols.count; ++j) {
-            const column_format f{list_field_bytes, cols.unit, column_width(*t, cols, j)};
-            const column_place c{*t, static_cast<std::int64_t>(p),
-                                 j * static_cast<std::int64_t>(cols.unit)};
-            if (!decode_column(ops, items, f, c)) break;
+        // A data offset of 0 leaves the plane unchanged as well. One at the
+        // very end is an empty data list, which serves ops that take no items.
+        if (op_at == 0 || data_at == 0) continue;
+        const auto plane = static_cast<std::int64_t>(p);
+        decode_status s = ended_early(delta_points_past);
+        if (op_at < data.size() && data_at <= data.size()) {
+            reader ops{data, op_at}, items{data, data_at};
+            s = decode_plane(ops, items, false, cols, *t, plane);
         }
+        if (status.ok() && !s.ok()) status = in_plane(s, plane);
     }
+    return status;
 }
 
-void decode_delta_vertical_inline(bytes data, bool long_data, mutable_bytes planar,
-                                  const planar_geometry& g) {
+decode_status decode_delta_vertical_inline(bytes data, bool long_data, mutable_bytes planar,
+                                           const planar_geometry& g) {
     const auto t = make_delta_target(planar, g);
-    if (!t) return;
+    if (!t) return no_target_status(g);
     const plane_columns cols = columns_of(*t, long_data);
     const std::size_t used = std::min(static_cast<std::size_t>(t->planes), plane_table_entries);
+    decode_status status = table_status(data, used);
     for (std::size_t p = 0; p < used; ++p) {
         const std::uint32_t at = table_entry(data, p);
-        if (at == 0 || at >= data.size()) continue;
-        reader stream{data, at};
-        for (std::int64_t j = 0; j < cols.count; ++j) {
-            const std::size_t width = column_width(*t, cols, j);
-            const column_format f{width, width, width};
-            const column_place c{*t, static_cast<std::int64_t>(p),
-                                 j * static_cast<std::int64_t>(cols.unit)};
-            if (!decode_column(stream, stream, f, c)) break;
+        if (at == 0) continue;
+        const auto plane = static_cast<std::int64_t>(p);
+        decode_status s = ended_early(delta_points_past);
+        if (at < data.size()) {
+            reader stream{data, at};
+            s = decode_plane(stream, stream, true, cols, *t, plane);
         }
+        if (status.ok() && !s.ok()) status = in_plane(s, plane);
     }
+    return status;
 }
 
 } // namespace celflip
