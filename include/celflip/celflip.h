@@ -29,9 +29,7 @@
 extern "C" {
 #endif
 
-#if defined(CELFLIP_STATIC)
-#define CELFLIP_API
-#elif defined(__GNUC__)
+#if defined(__GNUC__)
 #define CELFLIP_API __attribute__((visibility("default")))
 #else
 #define CELFLIP_API

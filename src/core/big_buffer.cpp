@@ -1,8 +1,18 @@
 #include "core/big_buffer.h"
 
+#ifndef CELFLIP_HEAP_ONLY
 #include <sys/mman.h>
+#endif
 
 namespace celflip {
+
+#ifdef CELFLIP_HEAP_ONLY
+// Every block comes from the heap (see big_buffer.h): these are never called.
+void* big_allocate(std::size_t) noexcept {
+    return nullptr;
+}
+void big_deallocate(void*, std::size_t) noexcept {}
+#else
 namespace {
 
 constexpr std::size_t small_page = std::size_t{1} << 12;
@@ -47,5 +57,7 @@ void* big_allocate(std::size_t bytes) noexcept {
 void big_deallocate(void* block, std::size_t bytes) noexcept {
     if (block) ::munmap(block, mapped_length(bytes));
 }
+
+#endif
 
 } // namespace celflip

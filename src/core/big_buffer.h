@@ -14,11 +14,18 @@
 namespace celflip {
 
 // Under AddressSanitizer every block comes from the heap, so that reads and
-// writes past a buffer still hit its red zones.
+// writes past a buffer still hit its red zones; so it does on hosts other
+// than 64-bit Linux (a 32-bit host, WebAssembly), or when the build asks for
+// it (CELFLIP_HEAP_ONLY).
 #if defined(__SANITIZE_ADDRESS__)
 #define CELFLIP_HEAP_ONLY 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define CELFLIP_HEAP_ONLY 1
+#endif
+#endif
+#if !defined(__linux__) || !(defined(__x86_64__) || defined(__aarch64__))
+#ifndef CELFLIP_HEAP_ONLY
 #define CELFLIP_HEAP_ONLY 1
 #endif
 #endif
