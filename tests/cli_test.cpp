@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // Runs the program with `args` in folder `dir`, keeping its standard output.
 fixture::child_result run_celflip(const std::vector<std::string>& args, const fs::path& dir = ".") {
-    return fixture::run_program(CELFLIP_BINARY, args, {.dir = dir});
+    return fixture::run_celflip(args, {.dir = dir});
 }
 
 const std::string banner = "Celflip 0.3 (31/01/26)\n";

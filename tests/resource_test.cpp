@@ -26,8 +26,8 @@ fixture::child_result run_celflip(const byte_vec& file) {
     const fixture::temp_dir dir("res");
     const fs::path input = dir.path() / "in.iff";
     if (!fixture::write_file(input, file)) return {};
-    return fixture::run_program(
-        CELFLIP_BINARY, {input},
+    return fixture::run_celflip(
+        {input},
         {.output = fixture::child_output::discard, .watchdog_seconds = watchdog_seconds});
 }
 

@@ -76,7 +76,8 @@ typedef void (*celflip_report_fn)(void* context, const char* line, size_t length
 typedef struct celflip_options {
     celflip_pixel_format format; /* CELFLIP_RGB24 */
     /* Largest planar buffer or pixel array a picture may need, in bytes;
-     * a larger picture is refused (CELFLIP_UNSUPPORTED). 2^31 - 1. */
+     * a larger picture is refused (CELFLIP_UNSUPPORTED). 2^31 - 1; on a
+     * 32-bit host never more, whatever is asked. */
     int64_t max_buffer_bytes;
     /* Most frames handed out; 0 for no limit. */
     int32_t max_frames;

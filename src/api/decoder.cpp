@@ -2,7 +2,9 @@
 // Every entry point catches what the C++ inside may throw (only allocation
 // can) and turns it into a status, so nothing crosses the boundary.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -27,6 +29,12 @@ struct celflip_decoder {
 namespace {
 
 constexpr std::int64_t default_max_buffer_bytes = 0x7FFFFFFF;
+// The largest limit the host can honour without a size wrapping around: a
+// frame in RGBA is 4/3 of its BMP pixel array, and every size must fit in a
+// size_t (32 bits on some hosts, where 2^31 - 1 still does).
+constexpr std::int64_t host_max_buffer_bytes =
+    std::max(default_max_buffer_bytes,
+             static_cast<std::int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / 4));
 
 celflip_status status_of(celflip::decode_fault fault) {
     switch (fault) {
@@ -170,7 +178,8 @@ celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_opti
         }
         const celflip::bytes input{data, size};
         d->texts = celflip::find_text_chunks(input);
-        celflip::start_conversion(d->conversion, input, {chosen.max_buffer_bytes}, d->out);
+        celflip::start_conversion(d->conversion, input,
+                                  {std::min(chosen.max_buffer_bytes, host_max_buffer_bytes)}, d->out);
         *decoder = d;
         return CELFLIP_OK;
     } catch (const std::bad_alloc&) {

@@ -115,6 +115,14 @@ child_result run_program(const std::string& program, const std::vector<std::stri
     return child.wait();
 }
 
+child_result run_celflip(const std::vector<std::string>& args, const run_options& options) {
+    const std::string runner = CELFLIP_RUNNER;
+    if (runner.empty()) return run_program(CELFLIP_BINARY, args, options);
+    std::vector<std::string> all{CELFLIP_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_program(runner, all, options);
+}
+
 bool tool_installed(const std::string& tool) {
     const auto r =
         run_program(tool, {"-version"}, {.output = child_output::discard, .quiet = true});

@@ -53,6 +53,10 @@ struct run_options {
 // Runs `program` (a path, or a name looked up in PATH) with `args` and waits
 // for it; exit status 127 when it cannot be started, 126 when `dir` cannot be
 // entered.
+// Runs the celflip program built with the tests, through the emulator that
+// runs the tests' own binaries when they are built for another machine.
+child_result run_celflip(const std::vector<std::string>& args, const run_options& options = {});
+
 child_result run_program(const std::string& program, const std::vector<std::string>& args,
                          const run_options& options = {});
 
