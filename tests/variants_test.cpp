@@ -22,6 +22,21 @@ namespace {
 using namespace celflip;
 using fixture::byte_vec;
 
+// A record the renderer can draw from: its rows in order, inside the picture,
+// each indexing into the changes.
+bool usable(const line_palettes& lines, std::int32_t height) {
+    std::int32_t last_row = -1;
+    std::uint32_t last_first = 0;
+    for (const row_start& r : lines.rows) {
+        if (r.row <= last_row || r.row >= height || r.first < last_first ||
+            r.first >= lines.changes.size())
+            return false;
+        last_row = r.row;
+        last_first = r.first;
+    }
+    return lines.height == height;
+}
+
 constexpr std::uint8_t unwritten = 0xEE;
 
 // A BMP pixel array pre-filled with a marker, so unwritten bytes show.
@@ -164,7 +179,7 @@ TEST(Pchg, HuffmanPackedChunksGiveTheSameChangesAsPlainOnes) {
         ASSERT_TRUE(parse_pchg(fixture::pchg_data(c.kind, 0, 8, c.lines), 8, plain).ok());
         ASSERT_TRUE(parse_pchg(fixture::pchg_data(c.kind, 0, 8, c.lines, true), 8, packed).ok());
         ASSERT_EQ(plain.changes.size(), packed.changes.size());
-        EXPECT_EQ(plain.first, packed.first);
+        EXPECT_EQ(plain.rows, packed.rows);
         for (std::size_t i = 0; i < plain.changes.size(); ++i) {
             EXPECT_EQ(plain.changes[i].reg, packed.changes[i].reg);
             EXPECT_TRUE(same(plain.changes[i].colour, packed.changes[i].colour));
@@ -193,7 +208,27 @@ TEST(Pchg, FaultsAreReportedByKind) {
     for (const auto& c : cases) {
         line_palettes lines;
         EXPECT_EQ(parse_pchg(c.data, 2, lines).fault, c.fault);
-        EXPECT_EQ(lines.first.size(), 3u); // still a usable record
+        EXPECT_TRUE(usable(lines, 2)); // still a usable record
+    }
+}
+
+// Each chunk costs memory in proportion to its own data, not to the
+// picture's height: a few bytes against the tallest picture hold a few
+// changes and index a few rows.
+TEST(LinePalettes, ARecordHoldsNoMoreThanItsChunk) {
+    constexpr std::int32_t tallest = 65535;
+    for (std::size_t size : {0u, 2u, 8u, 20u, 40u}) {
+        const byte_vec data(size, 0);
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " size " << size);
+            line_palettes lines;
+            if (kind == 0) parse_sham(data, tallest, false, lines);
+            if (kind == 1) parse_ctbl(data, tallest, lines);
+            if (kind == 2) parse_pchg(data, tallest, lines);
+            EXPECT_TRUE(usable(lines, tallest));
+            EXPECT_LE(lines.changes.size(), size / 2);
+            EXPECT_LE(lines.rows.capacity(), size / 2 + 1);
+        }
     }
 }
 

@@ -37,30 +37,22 @@ constexpr std::size_t pchg_big_change_bytes = 6;
 constexpr std::uint32_t small_high_registers = 16;
 constexpr std::int16_t huffman_left_leaf = 0x100;
 
-// Appends changes row by row (rows never go back) and fills the row index.
+// Appends changes row by row (rows never go back) and indexes the rows that
+// have some.
 struct change_builder {
     line_palettes& out;
-    std::int32_t next_row = 0; // first row whose index entry is still unset
 
     change_builder(line_palettes& lines, std::int32_t height) : out(lines) {
         out.height = height;
         out.changes.clear();
-        out.first.assign(static_cast<std::size_t>(height) + 1, 0);
+        out.rows.clear();
     }
 
     void add(std::int32_t row, std::uint32_t reg, rgb colour) {
-        while (next_row <= row)
-            out.first[static_cast<std::size_t>(next_row++)] =
-                static_cast<std::uint32_t>(out.changes.size());
-        if (reg < max_registers) out.changes.push_back({static_cast<std::uint16_t>(reg), colour});
-    }
-
-    // Closes the index; returns `status` for a one-line exit.
-    decode_status finish(decode_status status) {
-        while (next_row <= out.height)
-            out.first[static_cast<std::size_t>(next_row++)] =
-                static_cast<std::uint32_t>(out.changes.size());
-        return status;
+        if (reg >= max_registers) return;
+        if (out.rows.empty() || out.rows.back().row != row)
+            out.rows.push_back({row, static_cast<std::uint32_t>(out.changes.size())});
+        out.changes.push_back({static_cast<std::uint16_t>(reg), colour});
     }
 };
 
@@ -127,7 +119,7 @@ decode_status parse_sham(bytes data, std::int32_t height, bool lace, line_palett
     if (!height_valid(height)) return malformed("picture height out of range");
     change_builder b(out, height);
     if (!has_bytes(data, 0, sham_version_bytes + table_bytes))
-        return b.finish(ended_early("SHAM holds no table"));
+        return ended_early("SHAM holds no table");
     const std::size_t tables = (data.size() - sham_version_bytes) / table_bytes;
     const auto rows = static_cast<std::size_t>(height);
     bool paired = lace;
@@ -136,23 +128,23 @@ decode_status parse_sham(bytes data, std::int32_t height, bool lace, line_palett
     else if (tables == rows / 2)
         paired = true;
     add_tables(data, sham_version_bytes, tables, table_colours, paired ? 2 : 1, b);
-    return b.finish(decode_ok);
+    return decode_ok;
 }
 
 decode_status parse_ctbl(bytes data, std::int32_t height, line_palettes& out) {
     if (!height_valid(height)) return malformed("picture height out of range");
     change_builder b(out, height);
-    if (height == 0) return b.finish(decode_ok);
+    if (height == 0) return decode_ok;
     const std::size_t per_row = data.size() / (2 * static_cast<std::size_t>(height));
     if (per_row >= table_colours) {
         add_tables(data, 0, static_cast<std::size_t>(height), per_row, 1, b);
         // Only the first 256 colours of a table reach a register.
-        return b.finish(decode_ok);
+        return decode_ok;
     }
     const std::size_t tables = data.size() / table_bytes;
-    if (tables == 0) return b.finish(ended_early("CTBL holds no table"));
+    if (tables == 0) return ended_early("CTBL holds no table");
     add_tables(data, 0, tables, table_colours, 1, b);
-    return b.finish(ended_early("CTBL holds fewer tables than rows"));
+    return ended_early("CTBL holds fewer tables than rows");
 }
 
 decode_status pchg_unpack(bytes tree, bytes packed, std::uint32_t size,
@@ -193,41 +185,42 @@ decode_status pchg_unpack(bytes tree, bytes packed, std::uint32_t size,
 decode_status parse_pchg(bytes data, std::int32_t height, line_palettes& out) {
     if (!height_valid(height)) return malformed("picture height out of range");
     change_builder b(out, height);
-    if (!has_bytes(data, 0, pchg_header_bytes)) return b.finish(ended_early("PCHG header"));
+    if (!has_bytes(data, 0, pchg_header_bytes)) return ended_early("PCHG header");
     const std::uint16_t compression = be16_at(data, 0);
     const std::uint16_t flags = be16_at(data, 2);
     const std::int32_t start_line = as_signed16(be16_at(data, 4));
     const std::uint32_t line_count = be16_at(data, 6);
 
     const bool small = (flags & pchg_flag_small) != 0, big = (flags & pchg_flag_big) != 0;
-    if (small == big) return b.finish(malformed("PCHG must name either small or big changes"));
+    if (small == big) return malformed("PCHG must name either small or big changes");
 
     if (compression == pchg_compression_none)
-        return b.finish(
-            read_pchg_lines(data.subspan(pchg_header_bytes), small, start_line, line_count, b));
-    if (compression != pchg_compression_huffman) return b.finish(unsupported("PCHG compression"));
+        return read_pchg_lines(data.subspan(pchg_header_bytes), small, start_line, line_count, b);
+    if (compression != pchg_compression_huffman) return unsupported("PCHG compression");
 
     const std::size_t tree_at = pchg_header_bytes + pchg_comp_header_bytes;
-    if (!has_bytes(data, 0, tree_at)) return b.finish(ended_early("PCHG compression header"));
+    if (!has_bytes(data, 0, tree_at)) return ended_early("PCHG compression header");
     const std::uint32_t tree_size = be32_at(data, pchg_header_bytes);
     const std::uint32_t unpacked_size = be32_at(data, pchg_header_bytes + 4);
-    if (!has_bytes(data, tree_at, tree_size)) return b.finish(ended_early("PCHG Huffman tree"));
+    if (!has_bytes(data, tree_at, tree_size)) return ended_early("PCHG Huffman tree");
     std::vector<std::uint8_t> lines;
     const decode_status unpacked = pchg_unpack(
         data.subspan(tree_at, tree_size), data.subspan(tree_at + tree_size), unpacked_size, lines);
-    if (!unpacked.ok() && unpacked.fault != decode_fault::ended_early) return b.finish(unpacked);
+    if (!unpacked.ok() && unpacked.fault != decode_fault::ended_early) return unpacked;
     // Short packed data: keep the records that did unpack.
     const decode_status read = read_pchg_lines(lines, small, start_line, line_count, b);
-    return b.finish(unpacked.ok() ? read : unpacked);
+    return unpacked.ok() ? read : unpacked;
 }
 
 void apply_line_changes(const line_palettes& lines, std::int32_t y, palette_table& regs) {
-    if (y < 0 || y >= lines.height ||
-        lines.first.size() != static_cast<std::size_t>(lines.height) + 1)
-        return;
-    const std::size_t end =
-        std::min<std::size_t>(lines.first[static_cast<std::size_t>(y) + 1], lines.changes.size());
-    for (std::size_t i = lines.first[static_cast<std::size_t>(y)]; i < end; ++i)
+    const auto at =
+        std::lower_bound(lines.rows.begin(), lines.rows.end(), y,
+                         [](const row_start& r, std::int32_t row) { return r.row < row; });
+    if (at == lines.rows.end() || at->row != y) return;
+    const std::size_t end = at + 1 == lines.rows.end()
+                                ? lines.changes.size()
+                                : std::min<std::size_t>((at + 1)->first, lines.changes.size());
+    for (std::size_t i = at->first; i < end; ++i)
         regs[lines.changes[i].reg] = lines.changes[i].colour;
 }
 

@@ -16,14 +16,15 @@
 //     the row is regs[0] of that row.
 // The record holds at most the changes that the chunk stores (changes to rows
 // at or below the picture's height, and to registers above 255, are dropped
-// when parsing), plus height + 1 indexes, so rendering costs one pass over the
-// stored changes and memory never exceeds what the chunk can back.
+// when parsing), plus one index entry for each row that has changes, so a
+// chunk costs work and memory in proportion to its own data, never to the
+// picture's height.
 #include <cstdint>
 #include <vector>
 
-#include "core/status.h"
 #include "core/bytes.h"
 #include "core/image.h"
+#include "core/status.h"
 
 namespace celflip {
 
@@ -32,13 +33,21 @@ struct palette_change {
     rgb colour;            // components 0..255
 };
 
+// Where the changes of one row start.
+struct row_start {
+    std::int32_t row = 0;
+    std::uint32_t first = 0; // index into changes
+    bool operator==(const row_start&) const = default;
+};
+
 struct line_palettes {
     std::int32_t height = 0;
     // All changes, in the order they apply.
     std::vector<palette_change> changes;
-    // height + 1 entries: the changes of row y are changes[first[y] .. first[y + 1]).
-    // Row 0's changes include those of PCHG lines above the picture, first.
-    std::vector<std::uint32_t> first;
+    // The rows that have changes, in ascending order: the changes of rows[i]
+    // are changes[rows[i].first .. rows[i + 1].first), the last row's run to
+    // the end. Row 0's changes include those of PCHG lines above the picture, first.
+    std::vector<row_start> rows;
 };
 
 // Every parser replaces `out`. On a fault `out` is still a valid record holding
