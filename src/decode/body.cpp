@@ -41,13 +41,7 @@ struct body_output {
     void put(const std::uint8_t* src, std::uint8_t value, std::size_t n) {
         decoded += static_cast<std::int64_t>(n);
         if (dropped == 0) { // the common case: one block
-            const std::size_t step = std::min(n, dest.size() - stored);
-            if (step == 0) return;
-            if (src)
-                std::memcpy(dest.data() + stored, src, step);
-            else
-                std::memset(dest.data() + stored, value, step);
-            stored += step;
+            copy_into(dest, stored, src, value, n);
             return;
         }
         while (n > 0 && (stored < dest.size() || masked < mask.size())) {
