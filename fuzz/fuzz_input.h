@@ -5,6 +5,10 @@
 //
 // fuzz_body:  [compression u8] [destination size be24] [kept row bytes be16]
 //             [mask row bytes be16] [BODY data...]  (row bytes 0: no mask rows)
+//             For compression 2 (VDATs) the two fields are the bytes of one
+//             plane row (made even, at least 2) and the plane count (low 8
+//             bits; vertical_mask_flag: one more VDAT for a mask plane); the
+//             height is what the destination size holds.
 // fuzz_delta: [width be16] [height be16] [planes u8] [method u8] [bits be32]
 //             [DLTA data...]
 #include <cstddef>
@@ -20,6 +24,8 @@ inline constexpr std::size_t delta_prefix_bytes = 10;
 // bound: the decoder's paths do not depend on the size, only its speed does.
 inline constexpr std::int64_t max_harness_buffer = std::int64_t{1} << 18;
 inline constexpr std::size_t max_body_dest = std::size_t{1} << 16;
+
+inline constexpr std::uint32_t vertical_mask_flag = 0x100;
 
 struct body_params {
     int compression;

@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets: small valid pictures of every
-// display mode (1 to 8 planes, Extra-Half-Brite, HAM6, HAM8, 24 planes; plain
-// and ByteRun1 bodies), of the other picture forms and line palettes, and
-// method-5 animations, as whole files for
+// display mode (1 to 8 planes, Extra-Half-Brite, HAM6, HAM8, 24 planes; plain,
+// ByteRun1 and VDAT bodies), of the other picture forms and line palettes, a
+// BODY whose size was never filled in, a palette file, and animations of
+// methods 5, d and e, as whole files for
 // fuzz_convert and as prefixed decoder inputs for fuzz_body and fuzz_delta.
 // With a folder of real files as well, each file seeds fuzz_convert as it
 // stands, and its BODY and DLTA chunks, with the BMHD and ANHD before them,
@@ -16,6 +17,7 @@
 #include "fuzz_input.h"
 #include "support/anim_encoders.h"
 #include "support/iff_writer.h"
+#include "support/rare_writers.h"
 
 namespace {
 
@@ -175,6 +177,19 @@ int main(int argc, char** argv) {
                 const byte_vec body = compression == 1 ? fixture::byterun1(planar) : planar;
                 save("body", name, body_seed(compression, planar.size(), body));
             }
+            // Vertical runs (compression 2): one VDAT a plane.
+            const std::string name = std::string(m.name) + std::to_string(m.planes) + "_w" +
+                                     std::to_string(width) + "_c2";
+            const byte_vec vdats = fixture::vdat_body(planar, width, height, m.planes);
+            std::vector<byte_vec> chunks{fixture::bmhd(width, height, m.planes, 0, 2)};
+            chunks.push_back(fixture::cmap(palette));
+            if (m.camg != 0) chunks.push_back(fixture::camg(m.camg));
+            chunks.push_back(fixture::body(vdats));
+            save("convert", name + ".iff", fixture::form("ILBM", chunks));
+            save("body", name,
+                 body_seed(2, planar.size(), vdats,
+                           static_cast<std::uint32_t>(fixture::row_bytes(width)),
+                           static_cast<std::uint32_t>(m.planes)));
         }
     }
 
@@ -198,6 +213,19 @@ int main(int argc, char** argv) {
                  fixture::form("ILBM", {fixture::bmhd(w, h, 4, 1, compression),
                                         fixture::cmap(palette), fixture::body(body)}));
         }
+        // The same with vertical runs, the mask plane in a VDAT of its own.
+        byte_vec mask_rows;
+        for (int y = 0; y < h; ++y) mask_rows.insert(mask_rows.end(), {0xFF, 0x0F});
+        const byte_vec masked_vdats = fixture::vdat_body(planar, w, h, 4, mask_rows);
+        save("body", "masked_c2",
+             body_seed(2, planar.size(), masked_vdats, 2, 4 | fuzzing::vertical_mask_flag));
+        save("convert", "masked_c2.iff",
+             fixture::form("ILBM", {fixture::bmhd(w, h, 4, 1, 2), fixture::cmap(palette),
+                                    fixture::body(masked_vdats)}));
+        // A writer that never filled in the sizes, and a palette file.
+        save("convert", "sizes_never_filled.iff",
+             fixture::sizes_never_filled(fixture::ilbm(w, h, 4, palette, planar, 1)));
+        save("convert", "palette_only.iff", fixture::form("ILBM", {fixture::cmap(palette)}));
         byte_vec chunky, abit;
         for (int i = 0; i < w * h; ++i) chunky.push_back(static_cast<std::uint8_t>(i * 7));
         for (int p = 0; p < 4; ++p)
@@ -282,7 +310,7 @@ int main(int argc, char** argv) {
     // Animations: frames of a moving test card, each delta made against the
     // frame two back; the deltas also seed the delta decoder under every
     // method number, so each method starts from data of a plausible length.
-    const int methods[] = {5, 3, 7, 8, 74, 108};
+    const int methods[] = {5, 3, 7, 8, 74, 108, 100, 101};
     for (const int planes : {1, 4, 8}) {
         const int width = 24, height = 8;
         std::vector<byte_vec> frames;
@@ -324,6 +352,29 @@ int main(int argc, char** argv) {
         for (const auto& [method, d] : own)
             save("delta", "own_m" + std::to_string(method),
                  delta_seed(s.width, s.height, s.planes, method, 0, d));
+        // Methods d and e, stored and XORed (ANHD bits 2), as deltas and as
+        // whole animations.
+        for (const int method : {100, 101})
+            for (const std::uint32_t bits : {0u, 2u}) {
+                const bool long_values = method == 100, use_xor = bits != 0;
+                const std::string name =
+                    "own_m" + std::to_string(method) + "_b" + std::to_string(bits);
+                save("delta", name,
+                     delta_seed(s.width, s.height, s.planes, method, bits,
+                                fixture::delta_offset_lists(frames[0], frames[2], s.width,
+                                                            s.height, s.planes, long_values,
+                                                            use_xor)));
+                std::vector<byte_vec> forms{fixture::ilbm(s.width, s.height, s.planes,
+                                                          fixture::ramp_palette(16), frames[0], 1,
+                                                          0x800, true)};
+                for (std::size_t n = 1; n < frames.size(); ++n)
+                    forms.push_back(fixture::form(
+                        "ILBM", {fixture::anhd(method, 1, 0, bits),
+                                 fixture::dlta(fixture::delta_offset_lists(
+                                     frames[n >= 2 ? n - 2 : 0], frames[n], s.width, s.height,
+                                     s.planes, long_values, use_xor))}));
+                save("convert", "anim_" + name + "_ham6_w37.anim", fixture::form("ANIM", forms));
+            }
     }
 
     if (argc == 3 && fs::is_directory(argv[2]))

@@ -102,6 +102,24 @@ std::vector<coding> delta_codings() {
          [](V b, V a, const shape& s) {
              return fixture::delta_l(b, a, s.width, s.height, s.planes);
          }},
+        {"long_offset_lists", celflip::delta_method_long_offset_lists, 0, 0,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, true, false);
+         }},
+        {"long_offset_lists_xor", celflip::delta_method_long_offset_lists, celflip::anhd_bit_xor, 2,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, true, true);
+         }},
+        {"short_offset_lists", celflip::delta_method_short_offset_lists, 0, 2,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, false, false);
+         }},
+        // XOR on the previous frame, as anim brushes are stored.
+        {"short_offset_lists_xor", celflip::delta_method_short_offset_lists, celflip::anhd_bit_xor,
+         1,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, false, true);
+         }},
     };
 }
 
@@ -178,9 +196,13 @@ struct animation {
     std::vector<byte_vec> shown; // the planar picture of every frame
 };
 
-// Methods other than those of delta_codings and interleaves over 2 are refused.
+// Methods other than those of delta_codings, methods d and e with the
+// interlace bit, and interleaves over 2 are refused.
 bool refused(const coding& c) {
     const auto known = delta_codings();
+    const bool offset_lists = c.method == celflip::delta_method_long_offset_lists ||
+                              c.method == celflip::delta_method_short_offset_lists;
+    if (offset_lists && (c.bits & celflip::anhd_bit_interlace) != 0) return true;
     return c.interleave > 2 || (c.method != celflip::delta_method_body &&
                                 std::none_of(known.begin(), known.end(), [&](const coding& k) {
                                     return k.method == c.method;
@@ -376,17 +398,25 @@ TEST(AnimConvert, RefusedFramesKeepTheirBufferAndTheFramesAfterThemDecode) {
     const struct {
         int method, interleave;
         const char* line;
+        std::uint32_t bits = 0;
     } cases[] = {
-        {1, 0, "Unsupported delta method 1"},     {2, 0, "Unsupported delta method 2"},
-        {4, 0, "Unsupported delta method 4"},     {6, 0, "Unsupported delta method 6"},
-        {100, 0, "Unsupported delta method 100"}, {5, 3, "Unsupported delta interleave 3"},
+        {1, 0, "Unsupported delta method 1"},
+        {2, 0, "Unsupported delta method 2"},
+        {4, 0, "Unsupported delta method 4"},
+        {6, 0, "Unsupported delta method 6"},
+        {102, 0, "Unsupported delta method 102"},
+        {5, 3, "Unsupported delta interleave 3"},
         {5, 4, "Unsupported delta interleave 4"},
+        {100, 0, "Unsupported delta method 100 with the interlace bit",
+         celflip::anhd_bit_interlace},
+        {101, 0, "Unsupported delta method 101 with the interlace bit",
+         celflip::anhd_bit_interlace | celflip::anhd_bit_xor},
     };
     const shape s{33, 6, 3};
     const auto frames = frame_sequence(s, 4, 7);
     for (const auto& r : cases) {
         SCOPED_TRACE(r.line);
-        const coding refused_frame{"refused", r.method, 0, r.interleave, vertical.encode};
+        const coding refused_frame{"refused", r.method, r.bits, r.interleave, vertical.encode};
         const auto a = build(
             s, frames, {&vertical, &vertical, &refused_frame, &vertical, &refused_frame, &vertical},
             false);
@@ -413,7 +443,18 @@ TEST(AnimConvert, RefusedFramesKeepTheirBufferAndTheFramesAfterThemDecode) {
 // - method 8, long data: where a row holds an odd number of words it reads
 //   the op count and ops of the last (half) column as longs, not words;
 // - method l: it counts offset rows in (width + 7) / 8 bytes rather than in
-//   padded rows, which drifts when width % 16 is 1 to 8.
+//   padded rows, which drifts when width % 16 is 1 to 8;
+// - methods d and e: it never XORs their values (the XOR codings are not
+//   compared at all);
+// - method d in pictures of 16 pixels or narrower: the last two bytes of a
+//   long value lie past the row, and ffmpeg writes them into the next plane's
+//   row where they are to be dropped.
+bool reads_xor_offset_lists(const coding& c) {
+    return (c.method == celflip::delta_method_long_offset_lists ||
+            c.method == celflip::delta_method_short_offset_lists) &&
+           (c.bits & celflip::anhd_bit_xor) != 0;
+}
+
 bool ffmpeg_reads_alike(const animation& a) {
     const int words_per_row = fixture::row_bytes(a.s.width) / 2;
     const int width_rest = a.s.width % 16;
@@ -444,6 +485,12 @@ bool ffmpeg_reads_alike(const animation& a) {
         case celflip::delta_method_l:
             if (width_rest >= 1 && width_rest <= 8) return false;
             break;
+        case celflip::delta_method_long_offset_lists:
+        case celflip::delta_method_short_offset_lists:
+            if ((w.bits & celflip::anhd_bit_xor) != 0) return false;
+            if (w.method == celflip::delta_method_long_offset_lists && words_per_row < 2)
+                return false;
+            break;
         default:
             break;
         }
@@ -469,7 +516,8 @@ TEST(AnimConvert, PixelsMatchFfmpegWhereItReadsTheFormatAlike) {
         compared.push_back({group + " " + describe(a.s), std::move(a)});
     };
     for (const auto& how : delta_codings())
-        for (auto& a : single_coding_animations(how, 1)) add(how.name, std::move(a));
+        if (!reads_xor_offset_lists(how))
+            for (auto& a : single_coding_animations(how, 1)) add(how.name, std::move(a));
     for (auto& a : mixed_animations(true)) add("mixed", std::move(a));
     add("body frames", body_frames_between_deltas());
     for (const auto& [group, count] : per_group) EXPECT_GT(count, 0) << group;

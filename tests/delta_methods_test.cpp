@@ -1,4 +1,4 @@
-// Delta methods 3, 7, 8, J and l: hand-made data with the bytes it must give,
+// Delta methods 3, 7, 8, J, l, d and e: hand-made data with the bytes it must give,
 // round trips of random frame sequences through the fixture encoders (method 5
 // too), and malformed data with the fault each decoder reports.
 #include <gtest/gtest.h>
@@ -272,6 +272,123 @@ TEST(MethodLDelta, LaterOpsWinAndOffsetsCountPaddedRows) {
     EXPECT_EQ(apply(celflip::delta_method_l, 0, data, s, filled(s, 0)), want);
 }
 
+// Methods d and e: one table entry per plane, then for each plane an entry
+// count and entries of op, offset (in rows of (width + 7) / 8 bytes) and values.
+byte_vec offset_list(bool long_values, std::vector<std::uint32_t> table,
+                     std::vector<std::vector<std::pair<std::int32_t, std::uint32_t>>> planes,
+                     std::vector<std::vector<std::uint32_t>> values) {
+    const auto field = [&](byte_vec& out, std::uint32_t v) {
+        if (long_values)
+            fixture::put_be32(out, v);
+        else
+            fixture::put_be16(out, v & 0xFFFF);
+    };
+    byte_vec out;
+    for (auto& t : table) fixture::put_be32(out, t);
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        field(out, static_cast<std::uint32_t>(planes[p].size()));
+        for (std::size_t e = 0; e < planes[p].size(); ++e) {
+            field(out, static_cast<std::uint32_t>(planes[p][e].first));
+            fixture::put_be32(out, planes[p][e].second);
+            for (auto v : values.at(p * 8 + e)) field(out, v); // up to 8 entries a plane
+        }
+    }
+    return out;
+}
+
+struct offset_list_case {
+    const char* name;
+    int method;
+    std::uint32_t bits;
+    shape s;
+    byte_vec data;
+    std::function<void(byte_vec&, const shape&)> expect; // from all 0x0F
+};
+
+std::vector<offset_list_case> offset_list_cases() {
+    const int d = celflip::delta_method_long_offset_lists,
+              e = celflip::delta_method_short_offset_lists;
+    const shape s{40, 4, 2}; // offset rows of 5 bytes; row_bytes 6
+    std::vector<std::vector<std::uint32_t>> values(16);
+    // d, plane 0 only: a fill of 3 from row 1, byte 2; then values from row 0,
+    // byte 4, whose last two bytes lie past the row; the later entry wins.
+    values[0] = {0x11223344}, values[1] = {0xAABBCCDD, 0xEEFF0011};
+    const byte_vec long_data = offset_list(true, {8, 0}, {{{3, 7}, {-2, 4}}}, values);
+    // e, both planes: values down column 0, a fill from row 1, byte 4, and a
+    // fill from the last row whose other rows are dropped; plane 1 a fill of
+    // one row at an odd byte.
+    values.assign(16, {});
+    values[0] = {0x0102, 0x0304, 0x0506}, values[1] = {0xABCD}, values[2] = {0x7777};
+    values[8] = {0x1234};
+    const byte_vec short_data =
+        offset_list(false, {8, 38}, {{{-3, 0}, {2, 9}, {5, 15}}, {{1, 3}}}, values);
+    // XOR: two fills over the same bytes cancel where they overlap.
+    values.assign(16, {});
+    values[0] = {0xF0F0}, values[1] = {0xF0F0}, values[2] = {0x0101, 0x0202};
+    const byte_vec xor_data = offset_list(false, {8, 0}, {{{4, 0}, {2, 5}, {-2, 11}}}, values);
+    return {
+        {"d", d, 0, s, long_data,
+         [](byte_vec& b, const shape& s) {
+             put(b, s, 0, 0, 4, {0xAA, 0xBB});
+             put(b, s, 0, 1, 2, {0x11, 0x22, 0xEE, 0xFF});
+             put(b, s, 0, 2, 2, {0x11, 0x22, 0x33, 0x44});
+             put(b, s, 0, 3, 2, {0x11, 0x22, 0x33, 0x44});
+         }},
+        {"e", e, 0, s, short_data,
+         [](byte_vec& b, const shape& s) {
+             put(b, s, 0, 0, 0, {0x01, 0x02});
+             put(b, s, 0, 1, 0, {0x03, 0x04});
+             put(b, s, 0, 2, 0, {0x05, 0x06});
+             put(b, s, 0, 3, 0, {0x77, 0x77});
+             put(b, s, 0, 1, 4, {0xAB, 0xCD});
+             put(b, s, 0, 2, 4, {0xAB, 0xCD});
+             put(b, s, 1, 0, 3, {0x12, 0x34});
+         }},
+        {"e with XOR", e, celflip::anhd_bit_xor, s, xor_data,
+         [](byte_vec& b, const shape& s) {
+             put(b, s, 0, 0, 0, {0xFF, 0xFF});
+             put(b, s, 0, 1, 0, {0x0F, 0x0F});
+             put(b, s, 0, 2, 0, {0x0F, 0x0F});
+             put(b, s, 0, 3, 0, {0xFF, 0xFF});
+             put(b, s, 0, 2, 1, {0x0E, 0x0E});
+             put(b, s, 0, 3, 1, {0xFD, 0x0D});
+         }},
+        // A long value in rows of 2 bytes keeps its first byte or two.
+        {"d in rows of 2 bytes",
+         d,
+         0,
+         {16, 2, 1},
+         offset_list(true, {4}, {{{2, 1}}}, {{0xA1A2A3A4}}),
+         [](byte_vec& b, const shape& s) {
+             put(b, s, 0, 0, 1, {0xA1});
+             put(b, s, 0, 1, 1, {0xA1});
+         }},
+    };
+}
+
+TEST(OffsetListDelta, ValuesGoDownFromOffsetsInUnpaddedRows) {
+    for (const auto& c : offset_list_cases()) {
+        SCOPED_TRACE(c.name);
+        byte_vec want = filled(c.s, 0x0F);
+        c.expect(want, c.s);
+        EXPECT_EQ(apply(c.method, c.bits, c.data, c.s, filled(c.s, 0x0F)), want);
+    }
+}
+
+// The interlace bit has no known meaning for these methods: refused, with
+// the buffer as it was.
+TEST(OffsetListDelta, TheInterlaceBitIsRefused) {
+    const auto c = offset_list_cases()[0];
+    for (int method :
+         {celflip::delta_method_long_offset_lists, celflip::delta_method_short_offset_lists}) {
+        byte_vec buf = filled(c.s, 0x0F);
+        const auto status = decode(method, celflip::anhd_bit_interlace, c.data, c.s, buf);
+        EXPECT_EQ(status.fault, celflip::decode_fault::unsupported);
+        EXPECT_STREQ(status.detail, celflip::delta_interlaced);
+        EXPECT_EQ(buf, filled(c.s, 0x0F));
+    }
+}
+
 // ---- round trips through the encoders ----
 
 struct variant {
@@ -331,6 +448,27 @@ std::vector<variant> variants() {
              return fixture::delta_l(b, a, s.width, s.height, s.planes);
          },
          8, -2},
+        // Methods d and e have a table entry for every plane the picture has.
+        {"long_offset_lists", celflip::delta_method_long_offset_lists, 0,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, true, false);
+         },
+         255, 0},
+        {"long_offset_lists_xor", celflip::delta_method_long_offset_lists, celflip::anhd_bit_xor,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, true, true);
+         },
+         255, 0},
+        {"short_offset_lists", celflip::delta_method_short_offset_lists, 0,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, false, false);
+         },
+         255, 0},
+        {"short_offset_lists_xor", celflip::delta_method_short_offset_lists, celflip::anhd_bit_xor,
+         [](V b, V a, const shape& s) {
+             return fixture::delta_offset_lists(b, a, s.width, s.height, s.planes, false, true);
+         },
+         255, 0},
     };
 }
 
@@ -515,7 +653,9 @@ std::vector<damage_case> damage_cases() {
     const auto early = decode_fault::ended_early, none = decode_fault::none;
     const int m3 = celflip::delta_method_short, m5 = celflip::delta_method_byte_vertical,
               m7 = celflip::delta_method_vertical_lists, m8 = celflip::delta_method_vertical_inline,
-              mj = celflip::delta_method_sculpt, ml = celflip::delta_method_l;
+              mj = celflip::delta_method_sculpt, ml = celflip::delta_method_l,
+              md = celflip::delta_method_long_offset_lists,
+              me = celflip::delta_method_short_offset_lists;
     const shape one{32, 2, 1}, two{32, 2, 2}; // 4 bytes a row: 2 word columns
     // A table of `entries` entries with the given ones set, then the bytes.
     auto table = [](std::size_t entries,
@@ -582,6 +722,21 @@ std::vector<damage_case> damage_cases() {
          table(16, {{0, 32}, {8, 33}}, {0xAB, 0xCD, 0x00, 0x00, 0x00, 0x01}), early, runs, 0},
         {"l: data list at the end, an op that needs a word", ml, one,
          table(16, {{0, 35}, {8, 32}}, {0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF}), early, runs, 0},
+        // Methods d and e: one table entry per plane the picture has.
+        {"d: all offsets 0", md, two, byte_vec(8, 0), none, "", -1},
+        {"e: an entry count of 0", me, one, table(1, {{0, 4}}, {0x00, 0x00}), none, "", -1},
+        {"d: a fill below the last row", md, one,
+         table(1, {{0, 4}}, {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 40, 0xAB, 0xCD, 0xEF, 0x01}), none,
+         "", -1},
+        {"d: table cut short", md, two, byte_vec(7, 0), early, celflip::delta_short_table, -1},
+        {"e: the entry count cut short", me, one, table(1, {{0, 4}}, {0x00}), early, runs, 0},
+        {"e: fewer entries than counted", me, one,
+         table(1, {{0, 4}}, {0x00, 0x02, 0x00, 0x01, 0, 0, 0, 0, 0xAB, 0xCD}), early, runs, 0},
+        {"d: values cut short", md, one,
+         table(1, {{0, 4}}, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0, 1, 2, 3, 4}), early,
+         runs, 0},
+        {"e: the second plane's list past the data", me, two, table(2, {{1, 8}}, {}), early,
+         celflip::delta_points_past, 1},
     };
 }
 

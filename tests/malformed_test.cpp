@@ -10,7 +10,9 @@
 
 #include "core/image.h"
 #include "support/convert_capture.h"
+#include "support/anim_encoders.h"
 #include "support/iff_writer.h"
+#include "support/rare_writers.h"
 
 namespace {
 
@@ -250,6 +252,22 @@ TEST(Malformed, DamagedFilesTable) {
     const std::map<std::string, std::string> frame1_unchanged{
         {"anim0.bmp", "anim0.bmp"}, {"anim1.bmp", "anim0.bmp"}, {"anim2.bmp", "anim2.bmp"}};
     const auto rows = static_cast<std::uint8_t>(2 * height); // a column runs through both planes
+    // The picture as vertical runs (compression 2), whole and damaged.
+    const byte_vec vdats = fixture::vdat_body(planar, width, height, planes);
+    const std::size_t first_vdat_end = 8 + be32(vdats, 4) + be32(vdats, 4) % 2;
+    auto vdat_picture = [&](const byte_vec& body) {
+        return fixture::form("ILBM", {fixture::bmhd(width, height, planes, 0, 2),
+                                      fixture::cmap(palette), fixture::body(body)});
+    };
+    auto vdats_with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+        byte_vec b = vdats;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    // Frame 1 as a delta of method d or e; the table has an entry per plane.
+    auto frame1_offsets = [&](int method, const byte_vec& d, std::uint32_t bits = 0) {
+        return animation_with(1, {fixture::anhd(method, 1, 0, bits), fixture::dlta(d)});
+    };
     byte_vec maya_file = fixture::form("CIMG", {fixture::chunk("TBHD", byte_vec(32, 0))});
     std::copy_n("FOR4", 4, maya_file.begin());
 
@@ -405,6 +423,18 @@ TEST(Malformed, DamagedFilesTable) {
         {"method l DLTA, a data word missing",
          frame1_delta(table({{0, 35}, {8, 32}}, {0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF}), 108), 1,
          "--> malformed: DLTA plane 0 runs past the data\n", frame1_unchanged},
+        {"method d DLTA, values cut short",
+         frame1_offsets(100, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0,
+                              0, 1, 2, 3, 4}),
+         1, "--> malformed: DLTA plane 0 runs past the data\n", frame1_unchanged},
+        {"method e DLTA, the second plane's list past the data",
+         frame1_offsets(101, {0, 0, 0, 0, 0, 0, 0, 9, 0}), 1,
+         "--> malformed: DLTA plane 1 points past the data\n", frame1_unchanged},
+        {"method d DLTA with the interlace bit",
+         frame1_offsets(100, fixture::delta_offset_lists(frame_planar(0), frame_planar(2), width,
+                                                         height, planes, true, false),
+                        0x40),
+         1, "Unsupported delta method 100 with the interlace bit\n", frame1_unchanged},
         {"method J DLTA without its end type",
          frame1_delta({0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, 74), 1,
          "--> malformed: DLTA runs past the data\n", frame1_unchanged},
@@ -423,6 +453,31 @@ TEST(Malformed, DamagedFilesTable) {
          "Finished IFF conversion!", frame1_unchanged},
         {"method J DLTA of the end type alone", frame1_delta({0x00, 0x00}, 74), 0,
          "Finished IFF conversion!", frame1_unchanged},
+        // Vertical runs (compression 2): damage is reported after the BODY's
+        // lines, and the frame written with what could be read.
+        {"VDAT body", vdat_picture(vdats), 0, "--> Vertical runs (VDAT): 2 planes\n", pic0},
+        {"VDAT of the second plane missing",
+         vdat_picture(
+             byte_vec(vdats.begin(), vdats.begin() + static_cast<std::ptrdiff_t>(first_vdat_end))),
+         1, "--> malformed: BODY plane 1 has no VDAT\n", {{"pic0.bmp", ""}}},
+        {"VDAT past the BODY", vdat_picture(vdats_with(4, {0, 0, 0x10, 0})), 1,
+         "--> malformed: BODY plane 0 VDAT runs past the BODY\n", {{"pic0.bmp", ""}}},
+        {"VDAT command count below 2", vdat_picture(vdats_with(8, {0, 1})), 1,
+         "--> malformed: BODY plane 0 VDAT command count below 2\n", {{"pic0.bmp", ""}}},
+        {"VDAT commands past the VDAT", vdat_picture(vdats_with(8, {0x7F, 0xFF})), 1,
+         "--> malformed: BODY plane 0 VDAT commands run past the VDAT\n", {{"pic0.bmp", ""}}},
+        {"VDAT commands past its data",
+         vdat_picture(fixture::vdat(byte_vec{0x00}, byte_vec{0, 100})), 1,
+         "--> malformed: BODY plane 0 commands run past the data\n", {{"pic0.bmp", ""}}},
+        // Sizes never filled in: the BODY's data is the rest of the input.
+        {"BODY and FORM of size 0", fixture::sizes_never_filled(pic), 1,
+         "Loading BODY\n--> Size  :  0\n--> malformed: BODY size 0; decoded the " +
+             std::to_string(chunks_of(pic).back().data_end - chunks_of(pic).back().data_begin) +
+             " bytes after it\nDecompressing Body!\n",
+         pic0},
+        // A palette file: a colour map and no picture.
+        {"CMAP without a BODY", fixture::form("ILBM", {fixture::cmap(palette)}), 1,
+         "No picture found: a colour map of 4 colours, no BODY\nFinished IFF conversion!", {}},
     };
     // The undamaged frames: anim0..2 from the animation, pic0 from the picture.
     auto intact = fixture::convert_in_memory(anim, "anim.iff");

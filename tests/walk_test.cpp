@@ -237,7 +237,7 @@ TEST(Walk, EndOfInputAndTruncation) {
 }
 
 TEST(Walk, UnsupportedCompressionStillWritesTheFrameButFails) {
-    auto file = fixture::form("ILBM", {fixture::bmhd(2, 2, 2, 0, 2), fixture::body(raw({0, 0}))});
+    auto file = fixture::form("ILBM", {fixture::bmhd(2, 2, 2, 0, 3), fixture::body(raw({0, 0}))});
     const auto c = fixture::convert_in_memory(file);
     EXPECT_EQ(c.status, 1);
     EXPECT_THAT(c.report, HasSubstr("Unknown compression method!\n"));

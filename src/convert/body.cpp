@@ -6,9 +6,17 @@
 // The BODY of a PBM holds one palette index a pixel, and that of an RGBN or
 // RGB8 run-length coded true-colour pixels: those are drawn straight into the
 // pixel buffer.
+//
+// A BODY of BMHD compression 2 holds one VDAT of vertical runs a plane (and
+// one for the mask plane). Damage in it is reported in one line after the
+// BODY's own, "--> malformed: BODY plane 2 has no VDAT", and fails the run;
+// what could be read is drawn. Data that runs out is the BODY's own fault
+// when the chunk is whole, and an early end when the input cut it short.
 #include <algorithm>
+#include <string>
 
 #include "decode/body.h"
+#include "decode/body_vertical.h"
 #include "decode/pbm.h"
 #include "decode/rgbn.h"
 #include "iff/chunk_ids.h"
@@ -58,6 +66,36 @@ frame_outcome draw_rgbn(run_state& state, const chunk& c, rgbn_form form, report
     return frame_outcome::drawn;
 }
 
+// Atari ST vertical runs: one VDAT a plane.
+frame_outcome draw_vertical(run_state& state, const chunk& c, report& out) {
+    const picture_header& picture = state.picture;
+    const image_state& image = picture.image;
+    const bool has_mask = picture.masking == masking_has_mask;
+    if (has_mask)
+        say(out, "--> Vertical runs (VDAT):", image.planes, "planes and a mask plane");
+    else
+        say(out, "--> Vertical runs (VDAT):", image.planes, "planes");
+    frame_buffers& buffers = state.buffers;
+    if (has_mask)
+        buffers.mask.assign(static_cast<std::size_t>(row_bytes(image.width) * image.height), 0);
+    const vertical_body_result result =
+        decode_body_vertical(c.data, buffers.front, buffers.mask,
+                             {image.width, image.height, image.planes, has_mask});
+    decode_status status = result.status;
+    if (status.fault == decode_fault::ended_early && !c.cut_short())
+        status.fault = decode_fault::malformed;
+    std::string what = "BODY";
+    if (status.plane >= 0)
+        what.append(status.plane == image.planes ? " mask plane"
+                                                 : " plane " + std::to_string(status.plane));
+    what.append(" ").append(status.detail);
+    status.detail = what.c_str();
+    report_status(state.faults, status, out);
+    if (state.walk.anim)
+        std::copy(buffers.front.begin(), buffers.front.end(), buffers.back.begin());
+    return frame_outcome::draw;
+}
+
 } // namespace
 
 void report_body(const body_result& result, int compression, fault_record& faults, report& out) {
@@ -85,6 +123,7 @@ frame_outcome handle_body(run_state& state, const chunk& c, report& out) {
     if (same_id(form, type_rgbn)) return draw_rgbn(state, c, rgbn_form::rgbn, out);
     if (same_id(form, type_rgb8)) return draw_rgbn(state, c, rgbn_form::rgb8, out);
     const picture_header& picture = state.picture;
+    if (picture.compression == compression_vertical_runs) return draw_vertical(state, c, out);
     frame_buffers& buffers = state.buffers;
     body_layout layout;
     if (picture.masking == masking_has_mask) {

@@ -32,6 +32,7 @@ void handle_cmap(picture_header& picture, const chunk& c, report& out) {
         }
     }
     picture.cmap_seen = true;
+    picture.cmap_colours = n;
 }
 
 } // namespace celflip

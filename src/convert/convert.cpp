@@ -80,6 +80,13 @@ void draw(run_state& state, report& out) {
     draw_planar(buffers, image, planar, state.walk.anim, extras);
 }
 
+// Whether the input holds all that the outer FORM's size announces, so that
+// a picture missing from it was never there.
+bool whole_form(const walk_state& walk) {
+    return walk.form_size >= 0 &&
+           static_cast<std::uint64_t>(walk.form_size) + chunk_header_bytes <= walk.input.size();
+}
+
 // The closing lines: what a file without a picture was, and the last line.
 void finish(converter& c) {
     report& out = *c.out;
@@ -89,6 +96,12 @@ void finish(converter& c) {
     if (c.pictures == 0 && !c.picture_form && is_group(c.id) &&
         state.walk.input.size() >= outer_header_bytes) {
         say(out, "No picture found:", c.id, c.type, "is not a picture form Celflip reads");
+        state.faults.note(decode_fault::unsupported);
+    } else if (c.frames == 0 && state.picture.cmap_seen && !state.faults.any() &&
+               whole_form(state.walk)) {
+        // A palette file, as paint programs save beside their pictures.
+        say(out, "No picture found: a colour map of", state.picture.cmap_colours,
+            "colours, no BODY");
         state.faults.note(decode_fault::unsupported);
     } else if (c.frames == 0) {
         say(out, "Input ended early: no frame found");

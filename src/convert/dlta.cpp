@@ -3,10 +3,10 @@
 // buffer of the frame's parity. With interleave 0 or 2 that buffer holds the
 // picture two frames back; with interleave 1 the delta applies to the previous
 // frame, so that frame is copied into it first. A method or interleave that is
-// not supported leaves the buffer unchanged, so the frame numbers stay in step
-// with the file. The first frame of an animation may be a DLTA instead of a
-// BODY: it applies to the blank picture and, like a BODY there, its picture
-// goes into both buffers.
+// not supported (methods d and e with the interlace bit among them) leaves the
+// buffer unchanged, so the frame numbers stay in step with the file. The first
+// frame of an animation may be a DLTA instead of a BODY: it applies to the
+// blank picture and, like a BODY there, its picture goes into both buffers.
 //
 // Damage the decoder meets (see decode/delta.h) is reported in one line after
 // the chunk's own, "--> malformed: DLTA plane 2 runs past the data", and fails
@@ -14,6 +14,7 @@
 // that runs out is the DLTA's own fault when the chunk is whole, and an early
 // end ("--> input ended early: ...") when the input cut it short.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "convert/handlers.h"
@@ -58,7 +59,10 @@ frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     const decode_status status =
         decode_delta(c.data, anhd.delta_method, anhd.delta_bits, target, geometry);
     if (status.fault == decode_fault::unsupported) {
-        say(out, "Unsupported delta method", anhd.delta_method);
+        if (std::strcmp(status.detail, delta_interlaced) == 0)
+            say(out, "Unsupported delta method", anhd.delta_method, "with the interlace bit");
+        else
+            say(out, "Unsupported delta method", anhd.delta_method);
         state.faults.note(decode_fault::unsupported);
         return frame_outcome::draw;
     }

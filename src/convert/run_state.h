@@ -52,6 +52,7 @@ struct picture_header {
     std::int64_t planar_size = 0;
     bool ehb = false;
     bool cmap_seen = false;
+    std::int64_t cmap_colours = 0; // of the latest CMAP
     std::uint32_t camg_mode = 0; // latest CAMG that was trusted
     // Per-line palette (SHAM, CTBL or PCHG), if any; a PCHG outranks a CTBL,
     // which outranks a SHAM (0: none).

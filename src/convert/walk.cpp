@@ -36,6 +36,28 @@ bool holds_picture_data(const fourcc& id) {
     return same_id(id, id_body) || same_id(id, id_dlta);
 }
 
+// Some writers put out a file front to back, meaning to come back for the
+// sizes, and never did: the BODY's size is 0 and its data follows it to the
+// end of the input. That is taken to be so when the bytes after a BODY of
+// size 0 do not begin a chunk: four printable bytes and a size that fits in
+// the input. A VDAT, which only stands inside a BODY (compression 2), is taken
+// for the start of its data. A BODY of size 0 before a chunk or at the end
+// stays empty.
+constexpr std::uint8_t id_byte_first = 0x20, id_byte_last = 0x7E;
+
+bool begins_chunk(bytes input, std::size_t at) {
+    if (!has_bytes(input, at, chunk_header_bytes) || same_id(fourcc_at(input, at), id_vdat))
+        return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (input[at + i] < id_byte_first || input[at + i] > id_byte_last) return false;
+    return be32_at(input, at + 4) <= input.size() - at - chunk_header_bytes;
+}
+
+bool size_never_filled(const chunk& c, bytes input, std::size_t data_at) {
+    return same_id(c.id, id_body) && c.size == 0 && data_at < input.size() &&
+           !begins_chunk(input, data_at);
+}
+
 void handle_unknown(const chunk& c, report& out) {
     say(out, "Unknown Chunk! ", c.id);
     say(out, "--> Size  : ", c.size);
@@ -109,6 +131,11 @@ bool report_status(fault_record& faults, const decode_status& status, report& ou
 }
 
 void report_cut_short(const chunk& c, report& out) {
+    if (c.size_never_filled) {
+        say(out, "--> malformed:", c.id, "size 0; decoded the",
+            static_cast<std::int64_t>(c.data.size()), "bytes after it");
+        return;
+    }
     if (c.damaged_size()) {
         say(out, "Malformed chunk:", c.id, "has size", c.size);
         return;
@@ -143,11 +170,13 @@ walk_result walk_chunks(run_state& state, report& out) {
             return end_walk(decode_fault::malformed, frame_outcome::none);
         }
         const bool is_form = same_id(c.id, id_form);
-        // A picture chunk whose size is damaged holds what the input holds; it
-        // ends the walk like a chunk cut short.
-        const std::size_t wanted = is_form            ? form_type_bytes
-                                   : c.damaged_size() ? left
-                                                      : static_cast<std::size_t>(c.size);
+        c.size_never_filled = size_never_filled(c, input, walk.position);
+        // A picture chunk whose size is damaged or was never filled in holds
+        // what the input holds; it ends the walk like a chunk cut short.
+        const std::size_t wanted = is_form ? form_type_bytes
+                                   : c.damaged_size() || c.size_never_filled
+                                       ? left
+                                       : static_cast<std::size_t>(c.size);
         c.data = input.subspan(walk.position, std::min(wanted, left));
         if (is_form) {
             handle_form(walk, state.faults, c, out);
@@ -158,7 +187,8 @@ walk_result walk_chunks(run_state& state, report& out) {
         const frame_outcome frame = dispatch(state, c, out);
         const std::size_t skip = wanted + (wanted & 1);
         walk.position += std::min(skip, left);
-        if (c.damaged_size()) return end_walk(decode_fault::malformed, frame);
+        if (c.damaged_size() || c.size_never_filled)
+            return end_walk(decode_fault::malformed, frame);
         if (c.cut_short()) return end_walk(decode_fault::ended_early, frame);
         if (frame != frame_outcome::none) return {frame, false};
     }

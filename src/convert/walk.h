@@ -21,7 +21,7 @@ struct walk_result {
 walk_result walk_chunks(run_state& state, report& out);
 
 // Reports a chunk whose data the input does not fully hold, or whose size is
-// damaged; handlers call it where they read their data.
+// damaged or was never filled in; handlers call it where they read their data.
 void report_cut_short(const chunk& c, report& out);
 
 } // namespace celflip

@@ -29,6 +29,8 @@ inline constexpr const char* delta_runs_past = "runs past the data";
 inline constexpr const char* delta_writes_past = "writes past the picture";
 inline constexpr const char* delta_small_buffer = "planar buffer smaller than the picture";
 inline constexpr const char* delta_unknown_method = "delta method";
+// Methods d and e with the ANHD interlace bit, which has no known meaning there.
+inline constexpr const char* delta_interlaced = "interlace bit";
 
 // Applies one DLTA with the given method and ANHD bits. A method that is not
 // supported is reported as unsupported, with the buffer unchanged.
@@ -54,6 +56,11 @@ decode_status decode_delta_vertical_inline(bytes data, bool long_data, mutable_b
 // Method J: Sculpt-Animate blocks.
 decode_status decode_delta_sculpt(bytes data, mutable_bytes planar,
                                   const planar_geometry& geometry);
+
+// Methods d (long_values) and e: offset lists, values written down a column;
+// with use_xor XORed in.
+decode_status decode_delta_offset_lists(bytes data, bool long_values, bool use_xor,
+                                        mutable_bytes planar, const planar_geometry& geometry);
 
 // Method l: word lists down the columns.
 decode_status decode_delta_method_l(bytes data, mutable_bytes planar,

@@ -21,6 +21,9 @@ struct chunk {
     fourcc id{};
     std::int32_t size = 0;
     bytes data;
+    // A size of 0 that the writer never filled in: the data runs to the end
+    // of the input.
+    bool size_never_filled = false;
     bool cut_short() const { return static_cast<std::int64_t>(data.size()) < size; }
     // A size with its top bit set.
     bool damaged_size() const { return size < 0; }

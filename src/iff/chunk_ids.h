@@ -16,6 +16,8 @@ inline constexpr fourcc id_camg{{'C', 'A', 'M', 'G'}};
 inline constexpr fourcc id_anhd{{'A', 'N', 'H', 'D'}};
 inline constexpr fourcc id_dlta{{'D', 'L', 'T', 'A'}};
 inline constexpr fourcc id_body{{'B', 'O', 'D', 'Y'}};
+// The sub-chunks of a BODY of BMHD compression 2, one a plane.
+inline constexpr fourcc id_vdat{{'V', 'D', 'A', 'T'}};
 
 // Text chunks: the picture's name, author, copyright and a note.
 inline constexpr fourcc id_name{{'N', 'A', 'M', 'E'}};

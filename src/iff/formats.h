@@ -18,6 +18,7 @@ inline constexpr std::size_t bmhd_at_width = 0, bmhd_at_height = 2, bmhd_at_plan
 // BMHD compression values.
 inline constexpr int compression_none = 0;
 inline constexpr int compression_byterun1 = 1;
+inline constexpr int compression_vertical_runs = 2; // VDAT sub-chunks, one a plane (Atari ST)
 inline constexpr int compression_rgbn = 4; // RGBN and RGB8 run-length pixels
 
 // BMHD masking values: a mask plane stored in the BODY, a transparent colour.
@@ -46,11 +47,16 @@ inline constexpr int delta_method_byte_vertical = 5;
 inline constexpr int delta_method_vertical_lists = 7;
 inline constexpr int delta_method_vertical_inline = 8;
 inline constexpr int delta_method_sculpt = 74; // 'J'
-inline constexpr int delta_method_l = 108;     // 'l'
+inline constexpr int delta_method_long_offset_lists = 100;  // 'd'
+inline constexpr int delta_method_short_offset_lists = 101; // 'e'
+inline constexpr int delta_method_l = 108;                  // 'l'
 
 // ANHD bits.
 inline constexpr std::uint32_t anhd_bit_long_data = 0x1;
 inline constexpr std::uint32_t anhd_bit_xor = 0x2;
+// Read as "interlaced" for methods d and e by the one reader that knows them;
+// no meaning is known, so such a frame is refused.
+inline constexpr std::uint32_t anhd_bit_interlace = 0x40;
 
 // ANHD interleave: how many frames back a delta applies to (0 means 2).
 inline constexpr int interleave_previous_frame = 1;

@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-// Encoders for the ANIM delta methods 3, 7, 8, J and l, for building test
+// Encoders for the ANIM delta methods 3, 7, 8, J, l, d and e, for building test
 // fixtures in code. Each returns the DLTA data that turns `before` into
 // `after`, two interleaved planar buffers of the same geometry (see
 // iff_writer.h). For a delta that applies to the picture n frames back, pass
@@ -44,5 +44,16 @@ byte_vec delta_j(planar_view before, planar_view after, int width, int height, i
 
 // Method l: fills and word runs down the word columns.
 byte_vec delta_l(planar_view before, planar_view after, int width, int height, int planes);
+
+// Methods d (long_values) and e (offset_list_encoders.cpp): fills and runs of
+// values down columns 4 (d) or 2 (e) bytes wide, placed by absolute offsets.
+// Where row_bytes is not a multiple of 4 the last long column starts 4 bytes
+// before the row's end and overlaps the one before it (bytes there may be
+// written twice, with the same value); with fewer than 4 bytes a row the last
+// 2 bytes of each long value lie past the row and hold a marker. With use_xor
+// the values are old ^ new (0 in bytes another column covers). More than
+// 65535 entries in a plane of method e throw std::length_error.
+byte_vec delta_offset_lists(planar_view before, planar_view after, int width, int height,
+                            int planes, bool long_values, bool use_xor);
 
 } // namespace fixture
