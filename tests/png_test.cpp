@@ -321,10 +321,22 @@ int refuse_bytes(void*, const uint8_t*, size_t) {
 }
 
 // Frames of a palette picture come as indexes into their palette, equal to
-// the colours of the RGB frames; others as RGBA; and celflip_write_png makes
-// the same file of a frame as the command line.
+// the colours of the RGB frames, in pictures and from frame to frame of an
+// animation (where only the rows that changed are made again); others come
+// as RGBA. celflip_write_png makes the same file of a frame as the command
+// line.
 TEST(PngApi, IndexedFramesAndWritePng) {
-    for (const auto& c : display_mode_cases()) {
+    auto cases = display_mode_cases();
+    std::mt19937 rng(7);
+    std::vector<byte_vec> frames;
+    for (int n = 0; n < 6; ++n) {
+        std::vector<std::uint32_t> v(W * H, 3);
+        for (int k = 0; k < 5; ++k) v[rng() % v.size()] = static_cast<std::uint32_t>(rng() % 32);
+        frames.push_back(fixture::planar_from_values(W, H, 5, v));
+    }
+    cases.push_back({"animation", fixture::anim5(W, H, 5, fixture::ramp_palette(32), frames),
+                     palette_png, 8, {}});
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         celflip_options options;
         celflip_options_init(&options);
@@ -335,30 +347,47 @@ TEST(PngApi, IndexedFramesAndWritePng) {
         options.format = CELFLIP_RGB24;
         ASSERT_EQ(celflip_open(c.file.data(), c.file.size(), &options, &rgb), CELFLIP_OK);
         celflip_frame f, r;
-        ASSERT_EQ(celflip_next_frame(indexed, &f), CELFLIP_OK);
-        ASSERT_EQ(celflip_next_frame(rgb, &r), CELFLIP_OK);
-        EXPECT_EQ(f.format == CELFLIP_INDEXED8, c.colour_type == palette_png);
-        EXPECT_EQ(f.has_alpha != 0, !c.alpha.empty());
-        for (int i = 0; i < f.width * f.height; ++i) {
-            const std::uint8_t* colour =
-                f.format == CELFLIP_INDEXED8 ? f.palette + 3 * f.pixels[i] : f.pixels + 4 * i;
-            ASSERT_TRUE(std::equal(colour, colour + 3, r.pixels + 3 * i)) << "pixel " << i;
-            if (f.format == CELFLIP_INDEXED8) {
-                ASSERT_LT(f.pixels[i], f.palette_size);
+        int count = 0;
+        while (celflip_next_frame(indexed, &f) == CELFLIP_OK) {
+            SCOPED_TRACE("frame " + std::to_string(count++));
+            ASSERT_EQ(celflip_next_frame(rgb, &r), CELFLIP_OK);
+            EXPECT_EQ(f.format == CELFLIP_INDEXED8, c.colour_type == palette_png);
+            EXPECT_EQ(f.has_alpha != 0, !c.alpha.empty());
+            for (int i = 0; i < f.width * f.height; ++i) {
+                const std::uint8_t* colour =
+                    f.format == CELFLIP_INDEXED8 ? f.palette + 3 * f.pixels[i] : f.pixels + 4 * i;
+                ASSERT_TRUE(std::equal(colour, colour + 3, r.pixels + 3 * i)) << "pixel " << i;
+                if (f.format == CELFLIP_INDEXED8) {
+                    ASSERT_LT(f.pixels[i], f.palette_size);
+                }
             }
         }
-        std::vector<std::uint8_t> file;
-        EXPECT_EQ(celflip_write_png(indexed, &f, keep_bytes, &file), CELFLIP_OK);
-        EXPECT_EQ(file, fixture::convert_in_memory(c.file, as_png()).files.at("pic0.png"));
-        EXPECT_EQ(celflip_write_png(indexed, &f, refuse_bytes, nullptr), CELFLIP_WRITE_FAILED);
-        EXPECT_EQ(celflip_write_png(nullptr, &r, keep_bytes, &file), CELFLIP_OK);
-        EXPECT_EQ(celflip_write_png(indexed, nullptr, keep_bytes, &file), CELFLIP_INVALID_ARGUMENT);
-        celflip_frame broken = f;
-        broken.stride = 0;
-        EXPECT_EQ(celflip_write_png(indexed, &broken, keep_bytes, &file), CELFLIP_INVALID_ARGUMENT);
+        EXPECT_EQ(count, c.name == "animation" ? 6 : 1);
         celflip_close(indexed);
         celflip_close(rgb);
     }
+    const auto& picture = cases.front();
+    celflip_options options;
+    celflip_options_init(&options);
+    options.format = CELFLIP_INDEXED8;
+    celflip_decoder* d = nullptr;
+    ASSERT_EQ(celflip_open(picture.file.data(), picture.file.size(), &options, &d), CELFLIP_OK);
+    celflip_frame f;
+    ASSERT_EQ(celflip_next_frame(d, &f), CELFLIP_OK);
+    std::vector<std::uint8_t> file;
+    EXPECT_EQ(celflip_write_png(d, &f, keep_bytes, &file), CELFLIP_OK);
+    EXPECT_EQ(file, fixture::convert_in_memory(picture.file, as_png()).files.at("pic0.png"));
+    EXPECT_EQ(celflip_write_png(d, &f, refuse_bytes, nullptr), CELFLIP_WRITE_FAILED);
+    EXPECT_EQ(celflip_write_png(nullptr, &f, keep_bytes, &file), CELFLIP_OK); // no texts
+    EXPECT_EQ(celflip_write_png(d, nullptr, keep_bytes, &file), CELFLIP_INVALID_ARGUMENT);
+    EXPECT_EQ(celflip_write_png(d, &f, nullptr, nullptr), CELFLIP_INVALID_ARGUMENT);
+    celflip_frame broken = f;
+    broken.stride = 0;
+    EXPECT_EQ(celflip_write_png(d, &broken, keep_bytes, &file), CELFLIP_INVALID_ARGUMENT);
+    broken = f;
+    broken.palette = nullptr;
+    EXPECT_EQ(celflip_write_png(d, &broken, keep_bytes, &file), CELFLIP_INVALID_ARGUMENT);
+    celflip_close(d);
 }
 
 // ---- independent decoders ----

@@ -22,7 +22,7 @@ struct celflip_decoder {
     std::vector<celflip::text_chunk> texts;
     std::vector<std::uint8_t> pixels; // the frame in a top-down format
     std::vector<std::uint8_t> mask;   // the mask plane, one byte a pixel
-    std::vector<std::uint8_t> values; // palette values, one byte a pixel
+    celflip::values_cache values;     // palette values, one byte a pixel
     std::vector<std::uint8_t> alpha;  // one byte a pixel
     std::array<std::uint8_t, 768> palette{};
     std::int32_t handed_out = 0;

@@ -11,10 +11,19 @@
 
 namespace celflip {
 
+// Palette values made from planar buffers, kept from frame to frame with the
+// planar buffer they were made from: in an animation only the rows whose
+// planes changed are made again.
+struct values_cache {
+    std::vector<std::uint8_t> values;
+    std::vector<std::uint8_t> planar; // empty: nothing kept
+    std::int32_t width = 0, height = 0, planes = 0;
+};
+
 // The palette value of every pixel, one byte a pixel, rows top-down: PBM's
-// own buffer, or made into `scratch` from the planar buffer. Empty when the
+// own buffer, or made in `cache` from the planar buffer. Empty when the
 // frame has none (or its buffers do not fit its geometry).
-bytes frame_values(const frame_view& f, std::vector<std::uint8_t>& scratch);
+bytes frame_values(const frame_view& f, values_cache& cache);
 
 // Whether the BMHD transparent colour (masking 2) makes pixels transparent:
 // only in a picture drawn through a palette, and only an entry it can reach.
@@ -28,7 +37,7 @@ bool frame_has_alpha(const frame_view& f);
 // rows top-down, into `out`: from `mask` (the mask plane spread one byte a
 // pixel) when it is not empty, else from the transparent colour, the alpha
 // planes or the DEEP alpha. 255 wherever none of them says otherwise.
-void frame_alpha(const frame_view& f, bytes mask, std::vector<std::uint8_t>& values_scratch,
+void frame_alpha(const frame_view& f, bytes mask, values_cache& values,
                  std::vector<std::uint8_t>& out);
 
 // The 256 entries of a palette as red, green and blue bytes, clamped to

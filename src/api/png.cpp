@@ -48,9 +48,9 @@ extern "C" celflip_status celflip_write_png(const celflip_decoder* decoder,
         for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
         const celflip::png_picture picture = celflip::png_picture_of(*frame);
         std::vector<std::uint8_t> file;
-        const std::string error = celflip::encode_png(
-            picture, celflip::png_metadata_of(*frame, texts.data(), texts.size()),
-            celflip::choose_png_method(picture), file);
+        celflip::png_method used = celflip::png_method::deflate;
+        const std::string error = celflip::encode_smallest_png(
+            picture, celflip::png_metadata_of(*frame, texts.data(), texts.size()), file, used);
         if (!error.empty())
             return error == celflip::png_out_of_memory ? CELFLIP_OUT_OF_MEMORY
                                                        : CELFLIP_INVALID_ARGUMENT;

@@ -81,10 +81,16 @@ class png_frame_writer {
               const bmp_sink& sink, report& out) {
         announce_file(state, name, out);
         const png_picture picture = png_picture_of(frame);
-        if (!method_) method_ = choose_png_method(picture);
+        const png_metadata metadata = png_metadata_of(frame, texts_.data(), texts_.size());
         file_.clear();
-        const std::string error = encode_png(
-            picture, png_metadata_of(frame, texts_.data(), texts_.size()), *method_, file_);
+        std::string error;
+        if (method_) {
+            error = encode_png(picture, metadata, *method_, file_);
+        } else {
+            png_method used = png_method::deflate;
+            error = encode_smallest_png(picture, metadata, file_, used);
+            method_ = used;
+        }
         if (!error.empty()) {
             report_encode_error(name, error, out);
             return false;

@@ -181,9 +181,8 @@ apng_encoder::outcome apng_encoder::add(const png_picture& picture, const png_me
         transparent_index_ = picture.transparent_index;
         store(picture, current_);
         first_file_.clear();
-        const png_picture whole = area_picture({0, 0, width_, height_});
-        method_ = choose_png_method(whole);
-        error = encode_png(whole, metadata, method_, first_file_);
+        error = encode_smallest_png(area_picture({0, 0, width_, height_}), metadata, first_file_,
+                                    method_);
         if (!error.empty()) return outcome::failed;
         first_ = current_;
         parts_.push_back({{0, 0, width_, height_}, jiffies, {}});

@@ -1,7 +1,7 @@
 // PNG files through libpng. libpng reports errors by longjmp back to the
-// setjmp of encode_png, so everything that needs destroying is made before
-// that point, and the functions libpng calls back (and the one that drives
-// it) hold only plain values.
+// setjmp of run_libpng, so everything that needs destroying is made before
+// that function is called, and it, the functions it calls and the ones
+// libpng calls back hold only plain values.
 #include "output/png.h"
 
 #include <algorithm>
@@ -16,9 +16,10 @@ namespace {
 constexpr std::int32_t max_palette_entries = 256;
 // The two methods: zlib level and strategy, and the row filter.
 constexpr int deflate_level = 6, runs_level = 1;
-// A picture of at most this many bytes of rows is tried whole; a larger one
-// on two bands of a sixteenth of its rows each.
-constexpr std::size_t tried_whole_bytes = std::size_t{1} << 16;
+// A picture of at most this many bytes of rows is encoded both ways, and the
+// smaller kept; a larger one is judged on two bands of a sixteenth of its
+// rows each.
+constexpr std::size_t tried_whole_bytes = std::size_t{1} << 20;
 constexpr std::int32_t sample_bands = 2, sample_fraction = 16, least_band_rows = 2;
 constexpr std::size_t message_bytes = 200;
 // zlib's output buffer, and so the largest IDAT chunk: fewer chunks than
@@ -120,6 +121,41 @@ void write_file(png_structp png, png_infop info, session& s, const png_picture& 
     png_write_end(png, nullptr);
 }
 
+// What libpng is given, made beforehand.
+struct prepared {
+    const png_picture* image;
+    png_method method;
+    const png_color* palette;
+    const png_byte* alpha;
+    png_uint_32 pixels_per_unit_x, pixels_per_unit_y;
+    png_textp texts;
+    int text_count;
+};
+
+// The one function with a setjmp. False, with s.message set, when libpng failed.
+bool run_libpng(session& s, const prepared& p) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::strcpy(s.message, png_out_of_memory);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    write_file(png, info, s, *p.image, p.method, p.palette, p.alpha, p.pixels_per_unit_x,
+               p.pixels_per_unit_y, p.texts, p.text_count);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::size_t row_bytes_of(const png_picture& image) {
+    return static_cast<std::size_t>(image.width) *
+           (image.colour == png_colour::indexed ? 1 : static_cast<std::size_t>(image.channels));
+}
+
 } // namespace
 
 int png_index_depth(std::int32_t entries) {
@@ -128,11 +164,8 @@ int png_index_depth(std::int32_t entries) {
 
 png_method choose_png_method(const png_picture& image) {
     if (problem_with(image)) return png_method::deflate;
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(image.width) *
-        (image.colour == png_colour::indexed ? 1 : static_cast<std::size_t>(image.channels));
     std::vector<png_picture> parts;
-    if (row_bytes * static_cast<std::size_t>(image.height) <= tried_whole_bytes) {
+    if (row_bytes_of(image) * static_cast<std::size_t>(image.height) <= tried_whole_bytes) {
         parts.push_back(image);
     } else {
         const std::int32_t rows = std::max(least_band_rows, image.height / sample_fraction);
@@ -156,13 +189,12 @@ png_method choose_png_method(const png_picture& image) {
         if (!encode_png(part, {}, png_method::runs, trial).empty()) return png_method::deflate;
         runs += trial.size();
     }
-    return runs < deflated ? png_method::runs : png_method::deflate;
+    return runs <= deflated ? png_method::runs : png_method::deflate;
 }
 
 std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
                        std::vector<std::uint8_t>& out) {
     if (const char* problem = problem_with(image)) return problem;
-    // Made before libpng starts, and never changed after setjmp.
     std::vector<png_color> palette(image.palette.size() / 3);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
@@ -180,22 +212,43 @@ std::string encode_png(const png_picture& image, const png_metadata& metadata, p
     }
     const std::size_t size_before = out.size();
     session s{&out, {}};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);
-    if (!png) return png_out_of_memory;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return png_out_of_memory;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const prepared p{&image,
+                     method,
+                     palette.data(),
+                     alpha.data(),
+                     metadata.pixels_per_unit_x,
+                     metadata.pixels_per_unit_y,
+                     texts.data(),
+                     static_cast<int>(texts.size())};
+    if (!run_libpng(s, p)) {
         out.resize(size_before);
         return s.message;
     }
-    write_file(png, info, s, image, method, palette.data(), alpha.data(),
-               metadata.pixels_per_unit_x, metadata.pixels_per_unit_y, texts.data(),
-               static_cast<int>(texts.size()));
-    png_destroy_write_struct(&png, &info);
+    return {};
+}
+
+std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
+                                std::vector<std::uint8_t>& out, png_method& used) {
+    if (const char* problem = problem_with(image)) return problem;
+    if (row_bytes_of(image) * static_cast<std::size_t>(image.height) > tried_whole_bytes) {
+        used = choose_png_method(image);
+        return encode_png(image, metadata, used, out);
+    }
+    const std::size_t size_before = out.size();
+    std::string error = encode_png(image, metadata, png_method::runs, out);
+    if (!error.empty()) return error;
+    std::vector<std::uint8_t> deflated;
+    error = encode_png(image, metadata, png_method::deflate, deflated);
+    if (!error.empty()) {
+        out.resize(size_before);
+        return error;
+    }
+    used = png_method::runs;
+    if (deflated.size() < out.size() - size_before) {
+        out.resize(size_before);
+        out.insert(out.end(), deflated.begin(), deflated.end());
+        used = png_method::deflate;
+    }
     return {};
 }
 

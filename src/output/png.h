@@ -57,9 +57,10 @@ struct png_metadata {
 // indexes, Paeth for colours) and zlib's run-length mode.
 enum class png_method { deflate, runs };
 
-// The method that makes the smaller file of the picture, judged on two bands
-// of its rows (each a sixteenth of its height, a third and two thirds of the
-// way down); a small picture is tried whole.
+// The method that makes the smaller file of the picture (runs when they tie):
+// tried on the whole picture when its rows hold at most 1 MiB, else on two
+// bands of its rows, each a sixteenth of its height, a third and two thirds
+// of the way down.
 png_method choose_png_method(const png_picture& image);
 
 // What encode_png returns when memory ran out, whatever libpng's wording.
@@ -70,5 +71,10 @@ inline constexpr const char* png_out_of_memory = "out of memory";
 // png_out_of_memory, or libpng's message); `out` is left as it was then.
 std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
                        std::vector<std::uint8_t>& out);
+
+// The same with the method choose_png_method would choose, without encoding a
+// small picture a third time; `used` tells which it was.
+std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
+                                std::vector<std::uint8_t>& out, png_method& used);
 
 } // namespace celflip
