@@ -49,6 +49,42 @@ with open(os.path.join(work, "memory.tsv")) as rows:
         print(f"| {name} | {conv:.1f} | {floor:.1f} | {ff:.1f} | {ff24:.1f} "
               f"| {conv / floor:.2f} | {ff24 / conv:.1f} |")
 
+print("\nPNG frames (`--format png`) and one APNG (`--format apng`) against "
+      "`ffmpeg -i IN -f image2 OUT%d.png`: wall-clock medians and CPU time (user + system, "
+      "mean); sizes of all the files, ffmpeg's taken with `-fps_mode passthrough` so that "
+      "both hold the same frames (without it ffmpeg repeats some to keep a constant rate).\n")
+print("| input | celflip png ms (CPU) | celflip apng ms (CPU) | ffmpeg png ms (CPU) "
+      "| ffmpeg/celflip png (≥3) wall, CPU | png bytes celflip / ffmpeg (≤1) | apng bytes |")
+print("|---|---:|---:|---:|---:|---:|---:|")
+with open(os.path.join(work, "png_sizes.tsv")) as rows:
+    for line in rows:
+        name, stem, png, frames, ffpng, apng = line.rstrip("\n").split("\t")
+        with open(os.path.join(work, stem + "_png.json")) as f:
+            results = json.load(f)["results"]
+        med = {r["command"]: r["median"] * 1000 for r in results}
+        cpu = {r["command"]: (r["user"] + r["system"]) * 1000 for r in results}
+        c, a, ff = "celflip png", "celflip apng", "ffmpeg png"
+        wall_ratio, cpu_ratio = med[ff] / med[c], cpu[ff] / cpu[c]
+        print(f"| {name} | {med[c]:.1f} ({cpu[c]:.1f}) | {med[a]:.1f} ({cpu[a]:.1f}) "
+              f"| {med[ff]:.1f} ({cpu[ff]:.1f}) | {wall_ratio:.1f} {mark(wall_ratio >= 3)}, "
+              f"{cpu_ratio:.1f} | {int(png):,} / {int(ffpng):,} = {int(png) / int(ffpng):.2f} "
+              f"{mark(int(png) <= int(ffpng))} | {int(apng):,} |")
+
+libraries = os.path.join(work, "png_libraries.tsv")
+if os.path.exists(libraries) and os.path.getsize(libraries) > 0:
+    print("\nlibpng (the project's encoder) against libspng with the same filter and zlib "
+          "settings, every frame of each input, CPU time the least of five runs:\n")
+    print("| input | method | libpng bytes | libspng bytes | libpng ms | libspng ms |")
+    print("|---|---|---:|---:|---:|---:|")
+    rows = {}
+    with open(libraries) as f:
+        for line in f:
+            name, library, method, size, ms = line.rstrip("\n").split("\t")
+            rows.setdefault((name, method), {})[library] = (int(size), float(ms))
+    for (name, method), r in rows.items():
+        (pb, pt), (sb, st) = r["libpng"], r["libspng"]
+        print(f"| {name} | {method} | {pb:,} | {sb:,} | {pt:.1f} | {st:.1f} |")
+
 with open(os.path.join(work, "micro.json")) as f:
     micro = json.load(f)["benchmarks"]
 print("\nRates per second of CPU time (Google Benchmark), so that other load on the "

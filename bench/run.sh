@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Benchmarks, one command: bench/run.sh
 # Builds the release preset with the benchmark tools, makes the inputs, times
-# the converter against the file-writing floor and ffmpeg with hyperfine,
+# the converter against the file-writing floor and ffmpeg with hyperfine (BMP
+# frames, and PNG frames and APNG against ffmpeg's PNG frames, with sizes),
 # measures peak memory with /usr/bin/time -v, runs the micro-benchmarks and
-# prints the tables (also kept in build-release/bench-run/results.md).
+# libpng against libspng, and prints the tables (also kept in build-release/bench-run/results.md).
 # CELFLIP_BENCH_RUNS sets the timed runs per command (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine ffmpeg time python3)
+packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libspng-dev pkg-config
+          hyperfine ffmpeg time python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -19,7 +21,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset release -DCELFLIP_BENCH=ON >/dev/null
-cmake --build --preset release --target celflip celflip_bench_inputs celflip_floor celflip_micro >/dev/null
+cmake --build --preset release --target celflip celflip_bench_inputs celflip_floor celflip_micro \
+  celflip_png_libraries >/dev/null
 
 bin=$PWD/build-release
 work=$bin/bench-run
@@ -37,6 +40,7 @@ peak_kib() {
 }
 
 : >"$work/memory.tsv"
+: >"$work/png_sizes.tsv"
 while IFS=$'\t' read -r name file frames frame_bytes planar_bytes; do
   stem=${file%%.*}
   cp "$work/inputs/$file" "$out/$file"
@@ -53,8 +57,33 @@ while IFS=$'\t' read -r name file frames frame_bytes planar_bytes; do
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$stem" "$(stat -c %s "$out/$file")" \
     "$planar_bytes" "$frame_bytes" "$(peak_kib "${conv[@]}")" "$(peak_kib "${floor[@]}")" \
     "$(peak_kib "${ff[@]}")" "$(peak_kib "${ff24[@]}")" >>"$work/memory.tsv"
-  rm -f "$out"/*.bmp "$out/$file"
+  rm -f "$out"/*.bmp
+
+  # PNG frames against ffmpeg's, as the issue's command line writes them (ffmpeg
+  # then repeats frames to keep a constant rate), and one APNG of the input.
+  png=("$bin/celflip" --format png "$out/$file")
+  apng=("$bin/celflip" --format apng --output-dir "$out/apng" "$out/$file")
+  ffpng=(ffmpeg -v error -i "$out/$file" -f image2 "$out/ffpng_$stem%d.png")
+  mkdir -p "$out/apng"
+  hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $out/*.png $out/apng/*.png" \
+    --export-json "$work/${stem}_png.json" \
+    -n "celflip png" "${png[*]}" -n "celflip apng" "${apng[*]}" -n "ffmpeg png" "${ffpng[*]}" >&2
+  # Sizes of the same frames: ffmpeg without repeats for the comparison.
+  rm -rf "$out"/*.png "$out"/apng/*.png
+  "${png[@]}" >/dev/null
+  "${apng[@]}" >/dev/null
+  ffmpeg -v error -i "$out/$file" -fps_mode passthrough -f image2 "$out/ffpng_$stem%d.png"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$stem" \
+    "$(cat "$out/$stem"[0-9]*.png | wc -c)" "$(ls "$out/$stem"[0-9]*.png | wc -l)" \
+    "$(cat "$out/ffpng_$stem"*.png | wc -c)" "$(cat "$out/apng/$stem.png" | wc -c)" \
+    >>"$work/png_sizes.tsv"
+  rm -rf "$out"/*.png "$out"/apng "$out/$file"
 done <"$work/inputs/manifest.tsv"
+
+echo "== libpng against libspng" >&2
+if [ -x "$bin/bench/celflip_png_libraries" ]; then
+  "$bin/bench/celflip_png_libraries" "$work/inputs" >"$work/png_libraries.tsv"
+fi
 
 echo "== micro-benchmarks" >&2
 "$bin/bench/celflip_micro" --benchmark_format=json --benchmark_out="$work/micro.json" \

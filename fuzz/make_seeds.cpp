@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
         // The C API harness reads a whole file after one byte of options (the
         // pixel format in its low bits); the formats take turns.
         if (std::string_view{sub} != "convert") return;
-        byte_vec api{static_cast<std::uint8_t>(api_format++ % 3)};
+        // Formats 0 to 3, without and then with PNG (fuzz_api.cpp).
+        byte_vec api{static_cast<std::uint8_t>(api_format++ % 8)};
         fixture::append(api, data);
         if (write(root / "api" / name, api))
             ++written;

@@ -1,6 +1,7 @@
 // The built program as a user runs it: banner, options, usage, exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,15 @@ fixture::child_result run_celflip(const std::vector<std::string>& args, const fs
 const std::string banner = "Celflip 0.3 (31/01/26)\n";
 const std::string rule = std::string(56, '-') + "\n";
 const std::string usage = "Usage: celflip myfile.iff\n";
+const std::string help =
+    usage + "       celflip [--format bmp|png|apng] [--output-dir DIR] [--fps N] myfile.iff\n"
+            "  --format bmp      one 24-bit BMP file a frame (the default)\n"
+            "  --format png      one PNG file a frame: palette kept, transparency, pixel\n"
+            "                    aspect and the file's texts\n"
+            "  --format apng     one PNG file for the whole input, animated when it holds\n"
+            "                    more than one frame; it loops forever\n"
+            "  --output-dir DIR  write the files into DIR (which must exist)\n"
+            "  --fps N           in an APNG, show frames of time 0 for 1/N s (default 60)\n";
 
 TEST(Cli, AnswersWithoutConverting) {
     struct cli_case {
@@ -31,8 +41,8 @@ TEST(Cli, AnswersWithoutConverting) {
     };
     const std::vector<cli_case> cases{
         {{"--version"}, banner, 0},
-        {{"--help"}, banner + rule + usage, 0},
-        {{"-h"}, banner + rule + usage, 0},
+        {{"--help"}, banner + rule + help, 0},
+        {{"-h"}, banner + rule + help, 0},
         {{}, banner + rule + usage, 2},
         {{"a.iff", "b.iff"}, banner + rule + usage, 2},
         {{"--help", "--version"}, banner + rule + usage, 2},
@@ -57,6 +67,70 @@ TEST(Cli, AFileNamedLikeAnOptionConvertsThroughItsPath) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Saving as  ./--help0.bmp ...\n"), std::string::npos) << r.out;
     EXPECT_EQ(fs::file_size(dir / "--help0.bmp"), 54u + 48u * 2u);
+}
+
+// Options go before the path; an unknown one, a missing or bad value, or an
+// option after the path is a wrong command line.
+TEST(Cli, BadOptionsPrintTheUsageLine) {
+    const std::vector<std::vector<std::string>> cases{
+        {"--format", "a.iff"},        {"--format", "gif", "a.iff"},  {"--format=", "a.iff"},
+        {"--fps", "0", "a.iff"},      {"--fps", "12x", "a.iff"},     {"--fps=65536", "a.iff"},
+        {"--output-dir=", "a.iff"},   {"--colour", "a.iff"},         {"--format", "png"},
+        {"a.iff", "--format", "png"}, {"--format", "png", "-a.iff"}, {"-h", "a.iff"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const auto r = run_celflip(args);
+        EXPECT_EQ(r.out, banner + rule + usage);
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
+// Files go into --output-dir under the input's name, one a frame as BMP or
+// PNG, or one for the whole input as APNG; a folder that is not there fails
+// the run before anything is read.
+TEST(Cli, FormatsAndOutputFolder) {
+    const fixture::temp_dir temp("cli-options");
+    const fs::path& dir = temp.path();
+    fs::create_directory(dir / "out");
+    const auto planar = [](std::uint32_t v) {
+        return fixture::planar_from_values(16, 2, 1, std::vector<std::uint32_t>(32, v));
+    };
+    ASSERT_TRUE(fixture::write_file(dir / "pic.iff",
+                                    fixture::ilbm(16, 2, 1, fixture::ramp_palette(2), planar(1))));
+    ASSERT_TRUE(
+        fixture::write_file(dir / "anim.x.anim", fixture::anim5(16, 2, 1, fixture::ramp_palette(2),
+                                                                {planar(1), planar(0)})));
+    struct run_case {
+        std::vector<std::string> args;
+        std::vector<std::string> files; // in out/ afterwards
+    };
+    const std::vector<run_case> cases{
+        {{"--output-dir", "out", "pic.iff"}, {"pic0.bmp"}},
+        {{"--format", "png", "--output-dir=out/", "pic.iff"}, {"pic0.png"}},
+        {{"--format=png", "--output-dir", "out", "anim.x.anim"}, {"anim0.png", "anim1.png"}},
+        {{"--fps", "25", "--format", "apng", "--output-dir", "out", "anim.x.anim"}, {"anim.png"}},
+        {{"--format", "apng", "--output-dir", "out", "pic.iff"}, {"pic.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        const auto r = run_celflip(c.args, dir);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "out"))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.files);
+        EXPECT_NE(r.out.find("Saving as  out/" + c.files.back() + " ..."), std::string::npos)
+            << r.out;
+    }
+    const auto r = run_celflip({"--format", "png", "--output-dir", "missing", "pic.iff"}, dir);
+    EXPECT_EQ(r.out, banner + rule +
+                         "Could not open the output folder missing: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(run_celflip({"--output-dir", "pic.iff", "pic.iff"}, dir).status, 1);
 }
 
 } // namespace

@@ -49,13 +49,14 @@ CELFLIP_API const char* celflip_version(void);
  * it has met. The command line exits with status 0 when the worst fault is
  * CELFLIP_OK and every frame file was written, and 1 otherwise. */
 typedef enum celflip_status {
-    CELFLIP_OK = 0,           /* done as asked */
-    CELFLIP_END = 1,          /* no more frames (not a fault) */
-    CELFLIP_ENDED_EARLY = 2,  /* the input ended before what it announced */
-    CELFLIP_UNSUPPORTED = 3,  /* valid data of a kind that is not decoded */
-    CELFLIP_MALFORMED = 4,    /* the data contradicts itself */
-    CELFLIP_OUT_OF_MEMORY = 5,/* a buffer could not be had */
-    CELFLIP_INVALID_ARGUMENT = 6 /* a null pointer or an unknown option value */
+    CELFLIP_OK = 0,               /* done as asked */
+    CELFLIP_END = 1,              /* no more frames (not a fault) */
+    CELFLIP_ENDED_EARLY = 2,      /* the input ended before what it announced */
+    CELFLIP_UNSUPPORTED = 3,      /* valid data of a kind that is not decoded */
+    CELFLIP_MALFORMED = 4,        /* the data contradicts itself */
+    CELFLIP_OUT_OF_MEMORY = 5,    /* a buffer could not be had */
+    CELFLIP_INVALID_ARGUMENT = 6, /* a null pointer or an unknown option value */
+    CELFLIP_WRITE_FAILED = 7      /* a write function refused the bytes */
 } celflip_status;
 
 /* A fixed English text for each status ("ok", "input ended early", ...);
@@ -63,10 +64,17 @@ typedef enum celflip_status {
 CELFLIP_API const char* celflip_status_string(celflip_status status);
 
 typedef enum celflip_pixel_format {
-    CELFLIP_RGB24 = 0,          /* red, green, blue; rows top-down */
-    CELFLIP_RGBA32 = 1,         /* red, green, blue, alpha; rows top-down */
-    CELFLIP_BGR24_BOTTOM_UP = 2 /* a 24-bit BMP's pixel array: blue, green, red,
-                                   rows bottom-up, each padded to 4 bytes */
+    CELFLIP_RGB24 = 0,           /* red, green, blue; rows top-down */
+    CELFLIP_RGBA32 = 1,          /* red, green, blue, alpha; rows top-down */
+    CELFLIP_BGR24_BOTTOM_UP = 2, /* a 24-bit BMP's pixel array: blue, green, red,
+                                    rows bottom-up, each padded to 4 bytes */
+    /* One palette index a pixel, rows top-down, with the frame's palette in
+     * celflip_frame.palette. Only frames drawn through one palette and
+     * without a mask plane come so: pictures of 1 to 8 planes
+     * (Extra-Half-Brite included, HAM6 and HAM8 not) without a per-line
+     * palette, and PBM. Every other frame is handed out as CELFLIP_RGBA32,
+     * and celflip_frame.format says which it is. */
+    CELFLIP_INDEXED8 = 3
 } celflip_pixel_format;
 
 /* Receives one report line, without its line feed. The line may hold any
@@ -124,6 +132,19 @@ typedef struct celflip_frame {
     /* The worst fault met while making this frame (CELFLIP_OK when none):
      * a damaged frame is still handed out, drawn as far as its data went. */
     celflip_status fault;
+    /* CELFLIP_INDEXED8 frames: 256 palette entries of red, green and blue
+     * (768 bytes), of which the pixels can reach the first palette_size
+     * (2 to the number of planes, 256 for PBM). Null and 0 in other formats. */
+    const uint8_t* palette;
+    int32_t palette_size;
+    /* 1 when some pixels of the picture may be transparent: it has a mask
+     * plane (masking 1), a transparent colour in a picture drawn through a
+     * palette (masking 2; ignored in HAM and true-colour pictures), or alpha
+     * (32 and 64 planes, a DEEP alpha element). The RGBA format carries it as
+     * the alpha (0 transparent to 255 opaque); in a CELFLIP_INDEXED8 frame
+     * it can only be the transparent colour (transparent_index). 0: every
+     * pixel is opaque. */
+    int32_t has_alpha;
 } celflip_frame;
 
 /* Decodes the next frame into *frame. Returns CELFLIP_OK with a frame,
@@ -150,6 +171,28 @@ CELFLIP_API size_t celflip_text_count(const celflip_decoder* decoder);
  * index is out of range. */
 CELFLIP_API celflip_status celflip_text_at(const celflip_decoder* decoder, size_t index,
                                            celflip_text* text);
+
+/* Receives the bytes of an encoded file, in order, in one or more pieces.
+ * Returns nonzero when it took them all, 0 to stop the encoding. */
+typedef int (*celflip_write_fn)(void* context, const uint8_t* data, size_t size);
+
+/* Encodes a frame handed out by celflip_next_frame (before the next call on
+ * its decoder; any pixel format) as a PNG file and hands it to `write`. A
+ * CELFLIP_INDEXED8 frame becomes a palette-indexed PNG of 1, 2, 4 or 8 bits
+ * a pixel, its transparent colour marked in a tRNS chunk; any other frame an
+ * RGB PNG, or RGBA when it comes in CELFLIP_RGBA32 and has_alpha is set, so
+ * ask for CELFLIP_INDEXED8 frames to keep everything in the smallest file.
+ * Pixels that are not square (aspect_x and aspect_y non-zero and unequal)
+ * give a pHYs chunk of that ratio, unit unknown. With a decoder, its text
+ * chunks become tEXt chunks: NAME Title, AUTH Author, "(c) " Copyright and
+ * ANNO Comment, without the bytes that are not Latin-1 text (control
+ * characters but the line feed); a chunk with nothing left is left out.
+ * Returns CELFLIP_OK, CELFLIP_INVALID_ARGUMENT (null frame or write, or a
+ * frame whose fields do not describe its pixels), CELFLIP_OUT_OF_MEMORY, or
+ * CELFLIP_WRITE_FAILED when write returned 0. */
+CELFLIP_API celflip_status celflip_write_png(const celflip_decoder* decoder,
+                                             const celflip_frame* frame, celflip_write_fn write,
+                                             void* context);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 // Every entry point catches what the C++ inside may throw (only allocation
 // can) and turns it into a status, so nothing crosses the boundary.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "api/frame_extras.h"
 #include "celflip/celflip.h"
 #include "convert/convert.h"
 #include "core/image.h"
@@ -22,6 +24,9 @@ struct celflip_decoder {
     std::vector<celflip::text_chunk> texts;
     std::vector<std::uint8_t> pixels; // the frame in a top-down format
     std::vector<std::uint8_t> mask;   // the mask plane, one byte a pixel
+    celflip::values_cache values;     // palette values, one byte a pixel
+    std::vector<std::uint8_t> alpha;  // one byte a pixel
+    std::array<std::uint8_t, 768> palette{};
     std::int32_t handed_out = 0;
     celflip_status stopped = CELFLIP_OK; // set when the decoder gives no more frames
 };
@@ -57,7 +62,7 @@ void pass_line(void* context, const char* line, std::size_t length) {
 
 bool known_format(celflip_pixel_format format) {
     return format == CELFLIP_RGB24 || format == CELFLIP_RGBA32 ||
-           format == CELFLIP_BGR24_BOTTOM_UP;
+           format == CELFLIP_BGR24_BOTTOM_UP || format == CELFLIP_INDEXED8;
 }
 
 // Spreads the mask plane's bits into one byte a pixel, rows top-down.
@@ -94,11 +99,29 @@ void convert_pixels(const celflip::frame_view& f, celflip_pixel_format format, c
     }
 }
 
+// Hands out the palette values of an indexed frame; false when the frame is
+// not one (a mask plane, no palette values, or a palette that changes by row).
+bool fill_indexed(celflip_decoder* d, const celflip::frame_view& f, bool has_mask,
+                  celflip_frame* frame) {
+    if (has_mask || !f.source.palette) return false;
+    const celflip::bytes values = celflip::frame_values(f, d->values);
+    if (values.empty()) return false;
+    celflip::pack_palette(*f.source.palette, d->palette);
+    frame->pixels = values.data();
+    frame->size = values.size();
+    frame->stride = static_cast<std::size_t>(f.width);
+    frame->palette = d->palette.data();
+    frame->palette_size = f.source.palette_size;
+    return true;
+}
+
 celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celflip_frame* frame) {
-    const celflip_pixel_format format = d->options.format;
+    celflip_pixel_format format = d->options.format;
     const bool has_mask = f.masking == celflip::masking_has_mask && !f.mask.empty();
     if (has_mask) expand_mask(f, d->mask);
     *frame = celflip_frame{};
+    if (format == CELFLIP_INDEXED8 && !fill_indexed(d, f, has_mask, frame)) format = CELFLIP_RGBA32;
+    frame->has_alpha = celflip::frame_has_alpha(f) ? 1 : 0;
     frame->number = f.number;
     frame->width = f.width;
     frame->height = f.height;
@@ -107,8 +130,14 @@ celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celf
         frame->pixels = f.pixels.data();
         frame->size = f.pixels.size();
         frame->stride = static_cast<std::size_t>(celflip::bmp_stride(f.width));
-    } else {
-        convert_pixels(f, format, has_mask ? d->mask.data() : nullptr, d->pixels);
+    } else if (format != CELFLIP_INDEXED8) {
+        const std::uint8_t* alpha = nullptr;
+        if (format == CELFLIP_RGBA32 && frame->has_alpha) {
+            celflip::frame_alpha(f, has_mask ? celflip::bytes{d->mask} : celflip::bytes{},
+                                 d->values, d->alpha);
+            alpha = d->alpha.data();
+        }
+        convert_pixels(f, format, alpha, d->pixels);
         frame->pixels = d->pixels.data();
         frame->size = d->pixels.size();
         frame->stride = static_cast<std::size_t>(f.width) * (format == CELFLIP_RGBA32 ? 4 : 3);
@@ -148,6 +177,8 @@ const char* celflip_status_string(celflip_status status) {
         return "out of memory";
     case CELFLIP_INVALID_ARGUMENT:
         return "invalid argument";
+    case CELFLIP_WRITE_FAILED:
+        return "write failed";
     }
     return "unknown status";
 }

@@ -16,7 +16,7 @@ namespace {
 
 // "<title>\n<what> <name>: <reason>\n", the shape of every file error.
 void report_file_error(report& out, const char* title, const char* what, const std::string& name,
-                       int error) {
+                       std::string_view reason) {
     report_append(out, title);
     report_append(out, ":");
     report_end_line(out);
@@ -24,8 +24,13 @@ void report_file_error(report& out, const char* title, const char* what, const s
     report_append(out, " ");
     report_append(out, name);
     report_append(out, ": ");
-    report_append(out, std::strerror(error));
+    report_append(out, reason);
     report_end_line(out);
+}
+
+void report_file_error(report& out, const char* title, const char* what, const std::string& name,
+                       int error) {
+    report_file_error(out, title, what, name, std::string_view{std::strerror(error)});
 }
 
 // Writes the header and the pixels in turn, with as few calls as the system allows.
@@ -76,13 +81,30 @@ bool write_file(const std::string& name, bytes header, bytes pixels, report& out
 
 } // namespace
 
-bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
-              const std::string& name, const bmp_sink& sink, report& out) {
+void announce_file(bmp_writer_state& state, const std::string& name, report& out) {
     if (!state.announced) {
         say(out, "Allocating file header! (Once)");
         state.announced = true;
     }
     say(out, "Saving as ", name, "...");
+}
+
+bool save_file(const std::string& name, bytes file, const bmp_sink& sink, report& out) {
+    if (sink.write) {
+        if (sink.write(sink.context, name, file)) return true;
+        report_file_error(out, "Error Writing Save File", "write", name, EIO);
+        return false;
+    }
+    return write_file(name, file, {}, out);
+}
+
+void report_encode_error(const std::string& name, const std::string& reason, report& out) {
+    report_file_error(out, "Error Writing Save File", "encode", name, std::string_view{reason});
+}
+
+bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
+              const std::string& name, const bmp_sink& sink, report& out) {
+    announce_file(state, name, out);
     std::uint8_t header[bmp_header_bytes];
     build_bmp_header(header, width, height);
     if (sink.write) {

@@ -28,4 +28,16 @@ struct bmp_writer_state {
 bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
               const std::string& name, const bmp_sink& sink, report& out);
 
+// The lines before a file is made: "Allocating file header! (Once)" before
+// the first, then "Saving as NAME ...".
+void announce_file(bmp_writer_state& state, const std::string& name, report& out);
+
+// Writes a whole file of another format, announced before. Returns false,
+// after reporting why, when it could not be created or written in full.
+bool save_file(const std::string& name, bytes file, const bmp_sink& sink, report& out);
+
+// Reports a file that could not be encoded, as a write error: "Error Writing
+// Save File:", then "encode NAME: REASON".
+void report_encode_error(const std::string& name, const std::string& reason, report& out);
+
 } // namespace celflip

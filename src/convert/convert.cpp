@@ -127,6 +127,7 @@ void describe_frame(converter& c, frame_view& frame) {
     frame.transparent_rgb = index < picture.image.palette.size() ? picture.image.palette[index] : rgb{};
     frame.mask = state.buffers.mask;
     frame.fault = state.faults.frame_worst;
+    describe_source(state, frame.source);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // `out` as it happens.
 #include <cstdint>
 
+#include "convert/frame_source.h"
 #include "convert/run_state.h"
 #include "core/bytes.h"
 #include "core/fourcc.h"
@@ -29,6 +30,7 @@ struct frame_view {
     rgb transparent_rgb{};
     bytes mask; // the mask plane's rows, row_bytes(width) each, for masking 1
     decode_fault fault = decode_fault::none; // the worst met while making it
+    frame_source source;                     // what the pixels were drawn from
 };
 
 struct converter {

@@ -53,7 +53,16 @@ frame_outcome handle_dbod(run_state& state, const chunk& c, report& out) {
         state.faults.note(decode_fault::malformed);
         return frame_outcome::no_image;
     }
-    const decode_status status = decode_dbod(c.data, picture.deep, state.buffers.pixels);
+    // The alpha, when the pixel has it, goes beside the pixel array: zero
+    // (transparent) where no DBOD draws.
+    big_vector& alpha = state.buffers.alpha;
+    const auto pixel_count = static_cast<std::size_t>(picture.image.width) *
+                             static_cast<std::size_t>(picture.image.height);
+    if (picture.deep.alpha.depth == 0)
+        alpha.clear();
+    else if (alpha.size() != pixel_count)
+        alpha.assign(pixel_count, 0);
+    const decode_status status = decode_dbod(c.data, picture.deep, state.buffers.pixels, alpha);
     if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
         return frame_outcome::no_image;
     return frame_outcome::drawn;

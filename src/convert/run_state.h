@@ -81,6 +81,7 @@ struct frame_buffers {
     big_vector front, back;
     big_vector pixels;
     big_vector mask;                    // the mask rows of a masking-1 BODY
+    big_vector alpha;                   // DEEP with an alpha element: one byte a pixel
     std::vector<std::uint8_t> indexes;  // PBM pictures: one palette index a pixel
     // In an animation: the planar buffer and picture state whose drawing the
     // pixels hold, so that the next frame only redraws what differs. Empty
@@ -97,6 +98,7 @@ struct frame_buffers {
         back.clear();
         pixels.clear();
         mask.clear();
+        alpha.clear();
         shown.clear();
     }
 };

@@ -48,9 +48,11 @@ std::uint8_t component(bytes data, std::size_t at, const deep_component& c) {
     return static_cast<std::uint8_t>(out);
 }
 
-// Walks the rectangle's pixels in storage order and draws those on the display.
+// Walks the rectangle's pixels in storage order and draws those on the display;
+// `alpha` is empty when the alpha is not kept.
 struct rectangle_writer {
     mutable_bytes pixels;
+    mutable_bytes alpha;
     std::int64_t display_width, display_height;
     std::int64_t width, x0, y0;
     std::int64_t x = 0, y = 0; // position in the rectangle
@@ -62,8 +64,14 @@ struct rectangle_writer {
     std::size_t offset(std::int64_t px) const {
         return pixel_offset(display_width, display_height, x0 + px, y0 + y);
     }
-    void put(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        if (visible()) put_pixel(pixels, offset(x), r, g, b);
+    std::size_t alpha_offset(std::int64_t px) const {
+        return static_cast<std::size_t>((y0 + y) * display_width + x0 + px);
+    }
+    void put(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+        if (visible()) {
+            put_pixel(pixels, offset(x), r, g, b);
+            if (!alpha.empty()) alpha[alpha_offset(x)] = a;
+        }
         if (++x == width) {
             x = 0;
             ++y;
@@ -73,7 +81,7 @@ struct rectangle_writer {
 
 void put_from(bytes data, std::size_t at, const deep_state& s, rectangle_writer& out) {
     out.put(component(data, at, s.rgb[0]), component(data, at, s.rgb[1]),
-            component(data, at, s.rgb[2]));
+            component(data, at, s.rgb[2]), component(data, at, s.alpha));
 }
 
 decode_status decode_plain(bytes data, const deep_state& s, std::uint64_t total,
@@ -147,8 +155,11 @@ bool tvdc_row(bytes data, std::size_t& at, std::int64_t count,
 
 decode_status decode_tvdc(bytes data, const deep_state& s, std::int64_t width, std::int64_t height,
                           rectangle_writer& out) {
-    // Which colour (0 red, 1 green, 2 blue) each element gives, -1 for none.
+    // Which component (0 red, 1 green, 2 blue, 3 alpha) each element gives, -1 for none.
+    constexpr int alpha_lane = 3;
     std::vector<int> colour_of(s.elements.size(), -1);
+    if (s.alpha.depth != 0)
+        colour_of[static_cast<std::size_t>(s.alpha.bit / tvdc_element_depth)] = alpha_lane;
     for (int c = 2; c >= 0; --c)
         if (s.rgb[static_cast<std::size_t>(c)].depth != 0)
             colour_of[static_cast<std::size_t>(s.rgb[static_cast<std::size_t>(c)].bit /
@@ -160,12 +171,20 @@ decode_status decode_tvdc(bytes data, const deep_state& s, std::int64_t width, s
             return row_visible && out.x0 + px >= 0 && out.x0 + px < out.display_width;
         };
         for (std::int64_t px = 0; px < width; ++px)
-            if (visible(px)) put_pixel(out.pixels, out.offset(px), 0, 0, 0);
+            if (visible(px)) {
+                put_pixel(out.pixels, out.offset(px), 0, 0, 0);
+                if (!out.alpha.empty()) out.alpha[out.alpha_offset(px)] = 0;
+            }
         for (const int colour : colour_of) {
             // Blue, green, red lie at offsets 0, 1, 2 of a BMP pixel.
             const std::size_t lane = static_cast<std::size_t>(2 - colour);
             const bool ok = tvdc_row(data, at, width, s.tvdc, [&](std::int64_t px, std::uint8_t v) {
-                if (colour >= 0 && visible(px)) out.pixels[out.offset(px) + lane] = v;
+                if (colour < 0 || !visible(px)) return;
+                if (colour == alpha_lane) {
+                    if (!out.alpha.empty()) out.alpha[out.alpha_offset(px)] = v;
+                } else {
+                    out.pixels[out.offset(px) + lane] = v;
+                }
             });
             if (!ok) return ended_early("DBOD");
         }
@@ -190,6 +209,7 @@ decode_status read_dpel(bytes data, deep_state& state) {
     if (count > (data.size() - dpel_count_bytes) / dpel_element_bytes) return ended_early("DPEL");
     std::vector<deep_element> elements(count);
     std::array<deep_component, 3> rgb{};
+    deep_component alpha{};
     std::uint64_t bit = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = dpel_count_bytes + dpel_element_bytes * i;
@@ -199,11 +219,13 @@ decode_status read_dpel(bytes data, deep_state& state) {
             deep_component& c = rgb[type - deep_element_red];
             if (c.depth == 0) c = {bit, elements[i].depth};
         }
+        if (type == deep_element_alpha && alpha.depth == 0) alpha = {bit, elements[i].depth};
         bit += elements[i].depth;
     }
     if (bit == 0) return malformed("DPEL describes a pixel of no bits");
     state.elements = std::move(elements);
     state.rgb = rgb;
+    state.alpha = alpha;
     state.pixel_bytes = (bit + 7) / 8;
     state.have_elements = true;
     return decode_ok;
@@ -227,7 +249,8 @@ decode_status read_tvdc(bytes data, deep_state& state) {
     return decode_ok;
 }
 
-decode_status decode_dbod(bytes data, const deep_state& s, mutable_bytes pixels) {
+decode_status decode_dbod(bytes data, const deep_state& s, mutable_bytes pixels,
+                          mutable_bytes alpha) {
     if (!s.have_globals || !s.have_elements) return malformed("DBOD before DGBL and DPEL");
     if (!pixels_fit(pixels.size(), s.display_width, s.display_height))
         return malformed("picture size does not fit the pixel array");
@@ -251,7 +274,10 @@ decode_status decode_dbod(bytes data, const deep_state& s, mutable_bytes pixels)
     if (width == 0 || height == 0) return decode_ok;
     // Every pixel (every element-row with TVDC) takes at least this much data.
     if (s.pixel_bytes > data.size()) return ended_early("DBOD");
-    rectangle_writer out{pixels, s.display_width, s.display_height, width, x0, y0};
+    const auto display_pixels =
+        static_cast<std::uint64_t>(s.display_width) * static_cast<std::uint64_t>(s.display_height);
+    if (s.alpha.depth == 0 || alpha.size() < display_pixels) alpha = {};
+    rectangle_writer out{pixels, alpha, s.display_width, s.display_height, width, x0, y0};
     const auto total = static_cast<std::uint64_t>(width * height);
     switch (s.compression) {
     case deep_compression_none:

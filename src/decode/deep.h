@@ -25,6 +25,7 @@ inline constexpr std::uint16_t deep_compression_tvdc = 5;
 inline constexpr std::uint16_t deep_element_red = 1;
 inline constexpr std::uint16_t deep_element_green = 2;
 inline constexpr std::uint16_t deep_element_blue = 3;
+inline constexpr std::uint16_t deep_element_alpha = 4;
 
 struct deep_element {
     std::uint16_t type = 0;
@@ -48,6 +49,7 @@ struct deep_state {
     std::vector<deep_element> elements;
     std::uint64_t pixel_bytes = 0;
     std::array<deep_component, 3> rgb{}; // red, green, blue: the first element of each type
+    deep_component alpha{};              // the first alpha element (depth 0: none)
     // DLOC; until one is read a DBOD covers the display from (0, 0)
     bool have_location = false;
     std::int32_t body_width = 0, body_height = 0, body_x = 0, body_y = 0;
@@ -76,6 +78,10 @@ decode_status read_tvdc(bytes data, deep_state& state);
 //   that is not 8 bits deep.
 // ended_early: the data stopped before the rectangle's last pixel; the pixels
 //   decoded until then are drawn.
-decode_status decode_dbod(bytes data, const deep_state& state, mutable_bytes pixels);
+// When the pixel has an alpha element and `alpha` holds display_width *
+// display_height bytes, the alpha of each pixel drawn is written there too,
+// one byte a pixel, rows top-down.
+decode_status decode_dbod(bytes data, const deep_state& state, mutable_bytes pixels,
+                          mutable_bytes alpha = {});
 
 } // namespace celflip

@@ -23,10 +23,15 @@ std::vector<std::string> captured::lines() const {
 
 captured convert_in_memory(std::span<const std::uint8_t> input, const std::string& path,
                            std::int64_t max_buffer_bytes) {
-    captured c;
     celflip::convert_options options;
-    options.sink = {keep_file, &c};
     options.max_buffer_bytes = max_buffer_bytes;
+    return convert_in_memory(input, options, path);
+}
+
+captured convert_in_memory(std::span<const std::uint8_t> input, celflip::convert_options options,
+                           const std::string& path) {
+    captured c;
+    options.sink = {keep_file, &c};
     celflip::report out;
     c.status = celflip::convert_bytes(input, path, options, out);
     c.report = out.text;

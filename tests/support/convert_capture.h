@@ -1,7 +1,7 @@
 #pragma once
 // Runs a conversion in memory and keeps what it produced: the report text,
 // the frame files by name and the exit status. The frames are BMP files, read
-// with support/bmp_reader.h.
+// with support/bmp_reader.h, or PNG files, read with support/png_reader.h.
 #include <map>
 #include <string>
 #include <vector>
@@ -22,5 +22,9 @@ struct captured {
 
 captured convert_in_memory(std::span<const std::uint8_t> input, const std::string& path = "pic.iff",
                            std::int64_t max_buffer_bytes = 0x7FFFFFFF);
+// The same with other options (an output format, a folder); their sink is
+// replaced by the capture.
+captured convert_in_memory(std::span<const std::uint8_t> input, celflip::convert_options options,
+                           const std::string& path = "pic.iff");
 
 } // namespace fixture

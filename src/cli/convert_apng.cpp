@@ -1,0 +1,155 @@
+// --format apng: every frame of the input in one PNG file, animated when
+// there is more than one. The frames are pulled from the library as palette
+// indexes where they have them and added to the animation as they come; the
+// file is written once the last has come, before the closing line of the
+// report. When a frame cannot join the animation as the first frame started
+// it (another palette, or no palette), the input is decoded again from the
+// start with every frame stored as RGBA, the report lines already printed
+// being held back the second time.
+#include <string>
+#include <vector>
+
+#include "celflip/celflip.h"
+#include "cli/convert_file.h"
+#include "output/apng.h"
+#include "output/frame_png.h"
+
+namespace celflip {
+namespace {
+
+// The decoder's report lines on their way out: muted while frames the first
+// pass reported are decoded again, and each held back until the next comes,
+// so that the file is saved before the closing line.
+struct line_gate {
+    report* out = nullptr;
+    bool muted = false;
+    bool held = false;
+    std::string line;
+
+    void flush() {
+        if (held) {
+            report_append(*out, line);
+            report_end_line(*out);
+        }
+        held = false;
+    }
+    static void take(void* context, const char* text, std::size_t length) {
+        auto* gate = static_cast<line_gate*>(context);
+        if (gate->muted) return;
+        gate->flush();
+        gate->line.assign(text, length);
+        gate->held = true;
+    }
+};
+
+struct pass_result {
+    int status = exit_ok;
+    std::int32_t restart_at = -1; // the frame that needs RGBA, -1 for none
+};
+
+// One decoding of the input into one file. `replayed_through`, from the
+// second pass on, is the last frame whose lines are already out.
+pass_result run_pass(bytes input, std::string_view path, const convert_options& options,
+                     apng_encoder::layout layout, std::int32_t replayed_through, report& out) {
+    line_gate gate;
+    gate.out = &out;
+    gate.muted = replayed_through >= 0;
+    celflip_options decoding;
+    celflip_options_init(&decoding);
+    decoding.format = CELFLIP_INDEXED8;
+    decoding.max_buffer_bytes = options.max_buffer_bytes;
+    decoding.report = line_gate::take;
+    decoding.report_context = &gate;
+    celflip_decoder* decoder = nullptr;
+    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
+        say(out, "Could not convert the file: out of memory");
+        return {exit_failed};
+    }
+    std::vector<celflip_text> texts(celflip_text_count(decoder));
+    for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
+    const std::string name = output_stem(path, options.output_dir) + ".png";
+    apng_encoder animation(layout);
+    std::vector<std::int32_t> numbers; // of the frames in the animation
+    std::int32_t width = 0, height = 0;
+    pass_result result;
+    bool failed = false;
+    celflip_frame frame;
+    celflip_status status;
+    while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
+        // Frames before the one the first pass stopped at were reported then.
+        const bool replayed = frame.number < replayed_through;
+        std::string error;
+        const png_picture picture = png_picture_of(frame);
+        const apng_encoder::outcome added = animation.add(
+            picture,
+            numbers.empty() ? png_metadata_of(frame, texts.data(), texts.size()) : png_metadata{},
+            frame.delay_jiffies, error);
+        if (added == apng_encoder::outcome::other_layout) {
+            gate.flush();
+            result.restart_at = frame.number;
+            break;
+        }
+        if (added == apng_encoder::outcome::other_size)
+            error = "frame " + std::to_string(frame.number) + " is " + std::to_string(frame.width) +
+                    " x " + std::to_string(frame.height) + ", the animation " +
+                    std::to_string(width) + " x " + std::to_string(height);
+        else if (added == apng_encoder::outcome::failed)
+            error = "frame " + std::to_string(frame.number) + ": " + error;
+        if (added != apng_encoder::outcome::added) {
+            failed = true;
+            if (!replayed) {
+                gate.flush();
+                report_encode_error(name, error, out);
+            }
+        } else if (numbers.empty()) {
+            width = frame.width;
+            height = frame.height;
+        }
+        if (added == apng_encoder::outcome::added) numbers.push_back(frame.number);
+        if (frame.number >= replayed_through) gate.muted = false;
+    }
+    if (result.restart_at >= 0) {
+        celflip_close(decoder);
+        return result;
+    }
+    gate.muted = false;
+    if (status != CELFLIP_END) {
+        gate.flush();
+        say(out, "Could not convert the file:", celflip_status_string(status));
+        failed = true;
+    }
+    if (!numbers.empty()) {
+        if (animation.ends_with_loop_frames()) {
+            const std::size_t n = numbers.size();
+            say(out, "Loop frames", numbers[n - 2], "and", numbers[n - 1], "repeat frames",
+                numbers[0], "and", std::to_string(numbers[1]) + ":", "left out");
+        }
+        bmp_writer_state writer;
+        announce_file(writer, name, out);
+        std::vector<std::uint8_t> file;
+        const std::string error = animation.finish(options.zero_time_fps, true, file);
+        if (!error.empty()) {
+            report_encode_error(name, error, out);
+            failed = true;
+        } else if (!save_file(name, file, options.sink, out)) {
+            failed = true;
+        }
+    }
+    gate.flush();
+    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
+    celflip_close(decoder);
+    result.status = failed ? exit_failed : exit_ok;
+    return result;
+}
+
+} // namespace
+
+int convert_to_apng(bytes input, std::string_view path, const convert_options& options,
+                    report& out) {
+    const pass_result first =
+        run_pass(input, path, options, apng_encoder::layout::as_first, -1, out);
+    if (first.restart_at < 0) return first.status;
+    return run_pass(input, path, options, apng_encoder::layout::rgba, first.restart_at, out).status;
+}
+
+} // namespace celflip

@@ -1,0 +1,255 @@
+// PNG files through libpng. libpng reports errors by longjmp back to the
+// setjmp of run_libpng, so everything that needs destroying is made before
+// that function is called, and it, the functions it calls and the ones
+// libpng calls back hold only plain values.
+#include "output/png.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <png.h>
+#include <zlib.h>
+
+namespace celflip {
+namespace {
+
+constexpr std::int32_t max_palette_entries = 256;
+// The two methods: zlib level and strategy, and the row filter.
+constexpr int deflate_level = 6, runs_level = 1;
+// A picture of at most this many bytes of rows is encoded both ways, and the
+// smaller kept; a larger one is judged on two bands of a sixteenth of its
+// rows each.
+constexpr std::size_t tried_whole_bytes = std::size_t{1} << 20;
+constexpr std::int32_t sample_bands = 2, sample_fraction = 16, least_band_rows = 2;
+constexpr std::size_t message_bytes = 200;
+// zlib's output buffer, and so the largest IDAT chunk: fewer chunks than
+// libpng's 8 KiB, each costing 12 bytes.
+constexpr std::size_t compression_buffer_bytes = std::size_t{1} << 16;
+
+struct session {
+    std::vector<std::uint8_t>* out;
+    char message[message_bytes];
+};
+
+bool append(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size) noexcept {
+    try {
+        out.insert(out.end(), data, data + size);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether libpng's message is about memory ("Out of memory", "zlib ... mem error").
+bool about_memory(png_const_charp message) {
+    for (png_const_charp c = message; *c; ++c)
+        if ((c[0] == 'm' || c[0] == 'M') && std::strncmp(c + 1, "em", 2) == 0) return true;
+    return false;
+}
+
+[[noreturn]] void on_error(png_structp png, png_const_charp message) {
+    auto* s = static_cast<session*>(png_get_error_ptr(png));
+    if (!message) message = "libpng failed";
+    if (about_memory(message)) message = png_out_of_memory;
+    std::strncpy(s->message, message, message_bytes - 1);
+    s->message[message_bytes - 1] = '\0';
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_write(png_structp png, png_bytep data, std::size_t size) {
+    auto* s = static_cast<session*>(png_get_io_ptr(png));
+    if (!append(*s->out, data, size)) png_error(png, png_out_of_memory);
+}
+
+// Why the picture cannot be encoded, or null.
+const char* problem_with(const png_picture& image) {
+    if (image.width <= 0 || image.height <= 0) return "empty picture";
+    if (!image.first_row) return "no pixels";
+    if (image.colour == png_colour::indexed) {
+        const std::size_t entries = image.palette.size() / 3;
+        if (entries == 0 || entries > max_palette_entries || image.palette.size() % 3 != 0)
+            return "palette of no or too many entries";
+    } else if (image.channels < (image.colour == png_colour::rgba ? 4 : 3) || image.channels > 4) {
+        return "pixels of too few bytes";
+    }
+    return nullptr;
+}
+
+// Everything from the header to the end, between setjmp and longjmp.
+void write_file(png_structp png, png_infop info, session& s, const png_picture& image,
+                png_method method, const png_color* palette, const png_byte* alpha,
+                const png_uint_32 pixels_per_unit_x, const png_uint_32 pixels_per_unit_y,
+                png_textp texts, int text_count) {
+    png_set_write_fn(png, &s, on_write, nullptr);
+    png_set_compression_buffer_size(png, compression_buffer_bytes);
+    const bool indexed = image.colour == png_colour::indexed;
+    const bool runs = method == png_method::runs;
+    png_set_compression_level(png, runs ? runs_level : deflate_level);
+    png_set_compression_strategy(png, runs ? Z_RLE : Z_DEFAULT_STRATEGY);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                   !runs     ? PNG_FILTER_NONE
+                   : indexed ? PNG_FILTER_UP
+                             : PNG_FILTER_PAETH);
+    // The indexes come from pictures of at most as many colours as the
+    // palette has: libpng's check of every byte is not needed.
+    png_set_check_for_invalid_index(png, 0);
+    const auto entries = static_cast<std::int32_t>(image.palette.size() / 3);
+    const int depth = indexed && !image.byte_indexes ? png_index_depth(entries) : 8;
+    const int colour_type = indexed                            ? PNG_COLOR_TYPE_PALETTE
+                            : image.colour == png_colour::rgba ? PNG_COLOR_TYPE_RGB_ALPHA
+                                                               : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), depth, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_set_PLTE(png, info, palette, entries);
+        if (image.transparent_index >= 0 && image.transparent_index < entries)
+            png_set_tRNS(png, info, alpha, image.transparent_index + 1, nullptr);
+    }
+    if (pixels_per_unit_x != 0 && pixels_per_unit_y != 0)
+        png_set_pHYs(png, info, pixels_per_unit_x, pixels_per_unit_y, PNG_RESOLUTION_UNKNOWN);
+    if (text_count > 0) png_set_text(png, info, texts, text_count);
+    png_write_info(png, info);
+    if (indexed && depth < 8) png_set_packing(png); // one index a byte in, packed out
+    if (!indexed && image.colour == png_colour::rgb && image.channels == 4)
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // the fourth byte is dropped
+    if (!indexed && image.bgr) png_set_bgr(png);
+    const std::uint8_t* row = image.first_row;
+    for (std::int32_t y = 0; y < image.height; ++y, row += image.stride) png_write_row(png, row);
+    png_write_end(png, nullptr);
+}
+
+// What libpng is given, made beforehand.
+struct prepared {
+    const png_picture* image;
+    png_method method;
+    const png_color* palette;
+    const png_byte* alpha;
+    png_uint_32 pixels_per_unit_x, pixels_per_unit_y;
+    png_textp texts;
+    int text_count;
+};
+
+// The one function with a setjmp. False, with s.message set, when libpng failed.
+bool run_libpng(session& s, const prepared& p) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::strcpy(s.message, png_out_of_memory);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    write_file(png, info, s, *p.image, p.method, p.palette, p.alpha, p.pixels_per_unit_x,
+               p.pixels_per_unit_y, p.texts, p.text_count);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::size_t row_bytes_of(const png_picture& image) {
+    return static_cast<std::size_t>(image.width) *
+           (image.colour == png_colour::indexed ? 1 : static_cast<std::size_t>(image.channels));
+}
+
+} // namespace
+
+int png_index_depth(std::int32_t entries) {
+    return entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
+}
+
+png_method choose_png_method(const png_picture& image) {
+    if (problem_with(image)) return png_method::deflate;
+    std::vector<png_picture> parts;
+    if (row_bytes_of(image) * static_cast<std::size_t>(image.height) <= tried_whole_bytes) {
+        parts.push_back(image);
+    } else {
+        const std::int32_t rows = std::max(least_band_rows, image.height / sample_fraction);
+        for (std::int32_t b = 1; b <= sample_bands; ++b) {
+            png_picture band = image;
+            const std::int32_t top =
+                std::min(image.height - rows, static_cast<std::int32_t>(std::int64_t{image.height} *
+                                                                        b / (sample_bands + 1)));
+            band.first_row = image.first_row + static_cast<std::ptrdiff_t>(top) * image.stride;
+            band.height = std::min(rows, image.height);
+            parts.push_back(band);
+        }
+    }
+    std::size_t deflated = 0, runs = 0;
+    std::vector<std::uint8_t> trial;
+    for (const png_picture& part : parts) {
+        trial.clear();
+        if (!encode_png(part, {}, png_method::deflate, trial).empty()) return png_method::deflate;
+        deflated += trial.size();
+        trial.clear();
+        if (!encode_png(part, {}, png_method::runs, trial).empty()) return png_method::deflate;
+        runs += trial.size();
+    }
+    return runs <= deflated ? png_method::runs : png_method::deflate;
+}
+
+std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
+                       std::vector<std::uint8_t>& out) {
+    if (const char* problem = problem_with(image)) return problem;
+    std::vector<png_color> palette(image.palette.size() / 3);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
+    std::vector<png_byte> alpha(palette.size(), 0xFF); // tRNS: all opaque but one
+    if (image.transparent_index >= 0 &&
+        static_cast<std::size_t>(image.transparent_index) < alpha.size())
+        alpha[static_cast<std::size_t>(image.transparent_index)] = 0;
+    std::vector<png_text> texts(metadata.texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = png_text{};
+        texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[i].key = const_cast<char*>(metadata.texts[i].keyword.c_str());
+        texts[i].text = const_cast<char*>(metadata.texts[i].text.data());
+        texts[i].text_length = metadata.texts[i].text.size();
+    }
+    const std::size_t size_before = out.size();
+    session s{&out, {}};
+    const prepared p{&image,
+                     method,
+                     palette.data(),
+                     alpha.data(),
+                     metadata.pixels_per_unit_x,
+                     metadata.pixels_per_unit_y,
+                     texts.data(),
+                     static_cast<int>(texts.size())};
+    if (!run_libpng(s, p)) {
+        out.resize(size_before);
+        return s.message;
+    }
+    return {};
+}
+
+std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
+                                std::vector<std::uint8_t>& out, png_method& used) {
+    if (const char* problem = problem_with(image)) return problem;
+    if (row_bytes_of(image) * static_cast<std::size_t>(image.height) > tried_whole_bytes) {
+        used = choose_png_method(image);
+        return encode_png(image, metadata, used, out);
+    }
+    const std::size_t size_before = out.size();
+    std::string error = encode_png(image, metadata, png_method::runs, out);
+    if (!error.empty()) return error;
+    std::vector<std::uint8_t> deflated;
+    error = encode_png(image, metadata, png_method::deflate, deflated);
+    if (!error.empty()) {
+        out.resize(size_before);
+        return error;
+    }
+    used = png_method::runs;
+    if (deflated.size() < out.size() - size_before) {
+        out.resize(size_before);
+        out.insert(out.end(), deflated.begin(), deflated.end());
+        used = png_method::deflate;
+    }
+    return {};
+}
+
+} // namespace celflip
