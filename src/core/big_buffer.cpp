@@ -1,5 +1,18 @@
 #include "core/big_buffer.h"
 
+#ifdef CELFLIP_HEAP_ONLY
+// Every block comes from the heap (see big_buffer.h): these are never called
+// but for a block of the largest size_t, and then they refuse it.
+namespace celflip {
+
+void* big_allocate(std::size_t) noexcept {
+    return nullptr;
+}
+
+void big_deallocate(void*, std::size_t) noexcept {}
+
+} // namespace celflip
+#else
 #include <sys/mman.h>
 
 namespace celflip {
@@ -49,3 +62,4 @@ void big_deallocate(void* block, std::size_t bytes) noexcept {
 }
 
 } // namespace celflip
+#endif

@@ -14,8 +14,13 @@
 namespace celflip {
 
 // Under AddressSanitizer every block comes from the heap, so that reads and
-// writes past a buffer still hit its red zones.
-#if defined(__SANITIZE_ADDRESS__)
+// writes past a buffer still hit its red zones. So it does everywhere but on
+// Linux on x86-64, where the huge-page mapping is made and measured: other
+// systems lack MADV_HUGEPAGE, and WebAssembly's mmap is emulated on the heap,
+// which cannot give back part of a block as the alignment trim does.
+#if !(defined(__linux__) && defined(__x86_64__))
+#define CELFLIP_HEAP_ONLY 1
+#elif defined(__SANITIZE_ADDRESS__)
 #define CELFLIP_HEAP_ONLY 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
