@@ -315,7 +315,11 @@ function makeCard(entry) {
   status.className = "card-status";
   text.append(name, what, status);
   button.append(thumb, text);
-  button.addEventListener("click", () => select(entry));
+  button.addEventListener("click", () => {
+    select(entry);
+    // In one column the viewer is below the cards: bring it up.
+    if (window.matchMedia("(max-width: 820px)").matches) $("viewer").scrollIntoView({ block: "start" });
+  });
   li.append(button);
   $("cards").append(li);
   entry.card = { li, button, thumb, what, status };
