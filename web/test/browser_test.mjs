@@ -34,7 +34,9 @@ const site = resolve(process.env.CELFLIP_SITE || join(root, "build-wasm/site"));
 const build = resolve(process.env.CELFLIP_BUILD || join(root, "build"));
 const cli = join(build, "celflip");
 const fixtureTool = join(build, "make_web_fixtures");
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+// Firefox too, by hand: CELFLIP_BROWSER=firefox (Debian's firefox-esr).
+const firefox = process.env.CELFLIP_BROWSER === "firefox";
+const chromium = firefox ? process.env.FIREFOX || "/usr/bin/firefox-esr" : process.env.CHROMIUM || "/usr/bin/chromium";
 const corpus = resolve(root, "../shared/corpus");
 const screenshot = process.env.CELFLIP_SCREENSHOT || join(site, "..", "web-test.png");
 
@@ -68,7 +70,7 @@ for (const [path, what] of [
   [join(site, "celflip-module.wasm"), "the module is not built (cmake --build --preset wasm)"],
   [cli, "the command line is not built (cmake --workflow --preset default)"],
   [fixtureTool, "make_web_fixtures is not built (cmake --workflow --preset default)"],
-  [chromium, "no Chromium at " + chromium + " (apt-get install chromium)"],
+  [chromium, `no browser at ${chromium} (apt-get install ${firefox ? "firefox-esr" : "chromium"})`],
 ])
   if (!existsSync(path)) skip(what);
 
@@ -125,14 +127,24 @@ const byName = (name) => expected.get(name);
 
 const server = await serve(site);
 const origin = server.origin;
-const browser = await puppeteer.launch({
+const downloads = join(work, "downloads");
+mkdirSync(downloads);
+const browser = await puppeteer.launch(firefox ? {
+  browser: "firefox",
+  executablePath: chromium,
+  headless: true,
+  extraPrefsFirefox: {
+    "browser.download.folderList": 2,
+    "browser.download.dir": downloads,
+    "browser.download.useDownloadDir": true,
+    "browser.download.always_ask_before_handling_new_types": false,
+  },
+} : {
   executablePath: chromium,
   headless: true,
   args: ["--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-default-apps", "--disable-sync"],
 });
-const downloads = join(work, "downloads");
-mkdirSync(downloads);
 const requests = [];
 const pageErrors = [];
 
@@ -141,8 +153,10 @@ try {
   await page.setViewport({ width: 1360, height: 900 });
   page.on("request", (request) => requests.push(request.url()));
   page.on("pageerror", (error) => pageErrors.push(error.message));
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  if (!firefox) {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  }
 
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => document.getElementById("version").textContent !== "", { timeout: 20000 });
@@ -196,19 +210,24 @@ try {
   // Then everything else; a worker patched to die on one file shows that a
   // dead worker is replaced and the files after it still decode.
   section("every file: frames, report and status as the command line's");
-  const [worker] = page.workers();
-  await worker.evaluate(() => {
-    const original = self.onmessage;
-    self.onmessage = (event) => {
-      if (event.data.type === "decode" && event.data.name === "chunky.pbm") throw new Error("the worker dies (test)");
-      original(event);
-    };
-  });
+  let crashedName = "chunky.pbm";
+  try {
+    await page.workers().at(-1).evaluate((name) => {
+      const original = self.onmessage;
+      self.onmessage = (event) => {
+        if (event.data.type === "decode" && event.data.name === name) throw new Error("the worker dies (test)");
+        original(event);
+      };
+    }, crashedName);
+  } catch (error) {
+    if (!firefox) throw error;
+    console.log(`   (the worker cannot be reached here: ${error.message.split("\n")[0]}; no worker dies)`);
+    crashedName = null;
+  }
   const rest = inputs.filter((p) => basename(p) !== "long-1000.anim");
   await input.uploadFile(...rest);
   await waitIdle(inputs.length);
 
-  const crashedName = "chunky.pbm";
   for (const [name, cliResult] of expected) {
     const state = await entryState(name);
     if (!check(`${name}: has a card`, !!state)) continue;
@@ -251,7 +270,7 @@ try {
   check("card says what a file is", (await entryState("anim-method-7.anim")).what === "Animation · 96×64 · 4 planes · palette, 16 colours · delta method 7 · 12 frames",
     (await entryState("anim-method-7.anim")).what);
   check("card of a HAM8 picture", (await entryState("ham8.iff")).what === "Picture · 320×200 · 8 planes · HAM8", (await entryState("ham8.iff")).what);
-  check("the page is still there after the worker died", (await page.evaluate(() => celflipPage.entries.length)) === inputs.length);
+  if (crashedName) check("the page is still there after the worker died", (await page.evaluate(() => celflipPage.entries.length)) === inputs.length);
 
   section("frames drawn on the canvas, stepped with the buttons");
   for (const [name, cliResult] of expected) {
@@ -315,7 +334,7 @@ try {
   {
     const card = await selectFile("anim-method-3.anim");
     await card.focus();
-    await page.keyboard.press("Space"); // pause the autoplay
+    await page.keyboard.press(" "); // pause the autoplay
     const playing = () => page.evaluate(() => celflipPage.player.playing);
     check("Space pauses", !(await playing()));
     await page.keyboard.press("Home");
@@ -323,9 +342,9 @@ try {
     await page.keyboard.press("ArrowRight");
     check("arrows step", (await page.$eval("#counter", (o) => o.value)) === "Frame 2 / 11", await page.$eval("#counter", (o) => o.value));
     check("frame 2 drawn", (await canvasDigest()) === byName("anim-method-3.anim").frames.get(2).digest);
-    await page.keyboard.press("Space");
+    await page.keyboard.press(" ");
     check("Space plays", await playing());
-    await page.keyboard.press("Space");
+    await page.keyboard.press(" ");
     await page.keyboard.press("ArrowDown");
     const next = await page.evaluate(() => document.activeElement.querySelector(".card-name")?.textContent);
     check("Down goes to the next file", next === "anim-method-5.anim", next);
@@ -375,6 +394,22 @@ try {
       check("with transparency, the mask plane is the PNG's alpha", clear > 0 && clear < got.alpha.length, `${clear} clear pixels`);
     }
     await page.click("#transparency");
+  }
+
+  section("a file dropped on the page");
+  {
+    const before = await page.evaluate(() => celflipPage.entries.length);
+    await page.evaluate(() => {
+      const file = celflipPage.entries.find((e) => e.file.name === "ham6.iff").file;
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([file], "dropped.iff"));
+      for (const type of ["dragenter", "dragover", "drop"])
+        document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await waitIdle(before + 1);
+    const dropped = await entryState("dropped.iff");
+    check("a dropped file gets its card and is decoded", dropped && dropped.kind === "ok" && dropped.status === "Converted", dropped && dropped.status);
+    check("its report names its frame file after it", dropped && dropped.report.includes("Saving as  dropped0.bmp ..."));
   }
 
   section("nothing but the page's own files");
