@@ -14,9 +14,12 @@
 namespace celflip {
 
 // Under AddressSanitizer every block comes from the heap, so that reads and
-// writes past a buffer still hit its red zones; so it does on hosts other
-// than 64-bit Linux (a 32-bit host, WebAssembly), or when the build asks for
-// it (CELFLIP_HEAP_ONLY).
+// writes past a buffer still hit its red zones. So it does everywhere but on
+// Linux on x86-64, where the huge-page mapping is made and measured (other
+// systems lack MADV_HUGEPAGE; a 32-bit host has little address space to
+// spare; WebAssembly's mmap is emulated on the heap, which cannot give back
+// part of a block as the alignment trim does), and when the build asks for it
+// (CELFLIP_HEAP_ONLY).
 #if defined(__SANITIZE_ADDRESS__)
 #define CELFLIP_HEAP_ONLY 1
 #elif defined(__has_feature)
@@ -24,7 +27,7 @@ namespace celflip {
 #define CELFLIP_HEAP_ONLY 1
 #endif
 #endif
-#if !defined(__linux__) || !(defined(__x86_64__) || defined(__aarch64__))
+#if !(defined(__linux__) && defined(__x86_64__))
 #ifndef CELFLIP_HEAP_ONLY
 #define CELFLIP_HEAP_ONLY 1
 #endif

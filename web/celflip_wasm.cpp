@@ -1,0 +1,195 @@
+// The WebAssembly entry of the page: a thin layer over the C API of
+// include/celflip/celflip.h that the page's worker (web/page/worker.js) calls.
+//
+// A session holds one file's bytes and its decoder. Its report is the one the
+// command line prints for the same file: the banner, the library's lines, and
+// the lines the program adds for each frame file it writes ("Allocating file
+// header! (Once)", "Saving as  NAME0.bmp ..."), so that the page's report and
+// `celflip NAME` read the same. Frames come out one at a time in RGBA (the
+// mask plane, where the picture has one, as the alpha); their numbers are
+// read by the worker from a small table of 32-bit fields, frame_field below.
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "celflip/celflip.h"
+#include "version.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define CFW_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define CFW_EXPORT extern "C"
+#endif
+
+namespace {
+
+// Indexes into a session's field table; worker.js names the same numbers.
+enum frame_field {
+    field_number,
+    field_width,
+    field_height,
+    field_delay_jiffies,
+    field_aspect_x,
+    field_aspect_y,
+    field_fault,
+    field_has_mask,
+    field_has_transparent_colour,
+    field_transparent_rgb, // 0xRRGGBB
+    field_pixels,          // address of the RGBA pixels
+    field_size,            // their length in bytes
+    field_count
+};
+
+} // namespace
+
+struct cfw_session {
+    std::uint8_t* data = nullptr; // the file, from malloc; freed with the session
+    std::size_t size = 0;
+    std::string name;   // the file's name, as the command line would be given it
+    std::string report; // lines not yet taken by the worker, each ending in '\n'
+    celflip_decoder* decoder = nullptr;
+    bool announced = false; // "Allocating file header! (Once)" is out
+    std::int32_t fields[field_count] = {};
+};
+
+namespace {
+
+void add_line(cfw_session& s, const std::string& line) {
+    s.report += line;
+    s.report += '\n';
+}
+
+void take_line(void* context, const char* line, std::size_t length) {
+    auto& s = *static_cast<cfw_session*>(context);
+    s.report.append(line, length);
+    s.report += '\n';
+}
+
+// The command line's name for a frame file: the input up to the first "." of
+// its last component (a leading "." does not count), the number, ".bmp".
+std::string frame_file_name(const std::string& path, std::int32_t number) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find('.', base + 1);
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + std::to_string(number) +
+           ".bmp";
+}
+
+std::int32_t address(const void* p) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+} // namespace
+
+// Opens a session over `size` bytes at `data`, which must come from malloc:
+// the session owns them from here on, also when it cannot be made (null).
+CFW_EXPORT cfw_session* cfw_open(std::uint8_t* data, std::size_t size, const char* name) {
+    auto* s = new (std::nothrow) cfw_session;
+    if (!s) {
+        std::free(data);
+        return nullptr;
+    }
+    s->data = data;
+    s->size = size;
+    s->name = name ? name : "";
+    add_line(*s, "Celflip " CELFLIP_VERSION " (" CELFLIP_RELEASE_DATE ")");
+    add_line(*s, "--------------------------------------------------------");
+    celflip_options options;
+    celflip_options_init(&options);
+    options.format = CELFLIP_RGBA32;
+    options.report = take_line;
+    options.report_context = s;
+    if (celflip_open(data, size, &options, &s->decoder) != CELFLIP_OK)
+        add_line(*s, "Could not convert the file: out of memory");
+    return s;
+}
+
+// Decodes the next frame: CELFLIP_OK with its fields filled in, CELFLIP_END
+// when there are no more, or the status that stopped the decoder.
+CFW_EXPORT int cfw_next(cfw_session* s) {
+    if (!s) return CELFLIP_INVALID_ARGUMENT;
+    if (!s->decoder) return CELFLIP_OUT_OF_MEMORY;
+    celflip_frame frame;
+    const celflip_status status = celflip_next_frame(s->decoder, &frame);
+    if (status == CELFLIP_END) return status;
+    if (status != CELFLIP_OK) {
+        add_line(*s, std::string{"Could not convert the file: "} + celflip_status_string(status));
+        return status;
+    }
+    if (!s->announced) {
+        add_line(*s, "Allocating file header! (Once)");
+        s->announced = true;
+    }
+    add_line(*s, "Saving as  " + frame_file_name(s->name, frame.number) + " ...");
+    std::int32_t* f = s->fields;
+    f[field_number] = frame.number;
+    f[field_width] = frame.width;
+    f[field_height] = frame.height;
+    f[field_delay_jiffies] = frame.delay_jiffies;
+    f[field_aspect_x] = frame.aspect_x;
+    f[field_aspect_y] = frame.aspect_y;
+    f[field_fault] = frame.fault;
+    f[field_has_mask] = frame.mask != nullptr;
+    f[field_has_transparent_colour] = frame.has_transparent_colour;
+    f[field_transparent_rgb] =
+        frame.transparent_rgb[0] << 16 | frame.transparent_rgb[1] << 8 | frame.transparent_rgb[2];
+    f[field_pixels] = address(frame.pixels);
+    f[field_size] = static_cast<std::int32_t>(frame.size);
+    return status;
+}
+
+CFW_EXPORT const std::int32_t* cfw_fields(const cfw_session* s) {
+    return s ? s->fields : nullptr;
+}
+
+// The report lines written since the last cfw_report_clear.
+CFW_EXPORT const char* cfw_report(const cfw_session* s) {
+    return s ? s->report.data() : nullptr;
+}
+
+CFW_EXPORT std::size_t cfw_report_size(const cfw_session* s) {
+    return s ? s->report.size() : 0;
+}
+
+CFW_EXPORT void cfw_report_clear(cfw_session* s) {
+    if (s) s->report.clear();
+}
+
+// The worst fault met so far (CELFLIP_OUT_OF_MEMORY when no decoder could be made).
+CFW_EXPORT int cfw_worst_fault(const cfw_session* s) {
+    if (!s) return CELFLIP_INVALID_ARGUMENT;
+    return s->decoder ? celflip_worst_fault(s->decoder) : CELFLIP_OUT_OF_MEMORY;
+}
+
+CFW_EXPORT const char* cfw_status_string(int status) {
+    return celflip_status_string(static_cast<celflip_status>(status));
+}
+
+// Text chunks: the count, then for each one its ID, data and size written to
+// fields 0 to 2 (the ID's four bytes as one big-endian number, the data's
+// address, its size).
+CFW_EXPORT int cfw_text_count(const cfw_session* s) {
+    return s && s->decoder ? static_cast<int>(celflip_text_count(s->decoder)) : 0;
+}
+
+CFW_EXPORT int cfw_text_at(cfw_session* s, int index) {
+    celflip_text text;
+    if (!s || !s->decoder || index < 0 ||
+        celflip_text_at(s->decoder, static_cast<std::size_t>(index), &text) != CELFLIP_OK)
+        return CELFLIP_INVALID_ARGUMENT;
+    std::uint32_t id = 0;
+    for (const char c : text.id) id = id << 8 | static_cast<std::uint8_t>(c);
+    s->fields[0] = static_cast<std::int32_t>(id);
+    s->fields[1] = address(text.data);
+    s->fields[2] = static_cast<std::int32_t>(text.size);
+    return CELFLIP_OK;
+}
+
+CFW_EXPORT void cfw_close(cfw_session* s) {
+    if (!s) return;
+    celflip_close(s->decoder);
+    std::free(s->data);
+    delete s;
+}

@@ -1,0 +1,113 @@
+// One file decoded by the WebAssembly module: the cfw_ functions of
+// web/celflip_wasm.cpp wrapped for JavaScript. Used by the page's worker
+// (worker.js, through importScripts) and by the tests and benchmarks in
+// Node.js (through require).
+(function (root) {
+  "use strict";
+
+  // Field numbers of the session's table (enum frame_field in celflip_wasm.cpp).
+  const FIELD = {
+    number: 0, width: 1, height: 2, delayJiffies: 3, aspectX: 4, aspectY: 5, fault: 6,
+    hasMask: 7, hasTransparentColour: 8, transparentRgb: 9, pixels: 10, size: 11,
+  };
+  // celflip_status values.
+  const STATUS = { ok: 0, end: 1, endedEarly: 2, unsupported: 3, malformed: 4, outOfMemory: 5 };
+
+  // Bytes as a string of the same code units (report lines may hold any byte).
+  function latin1(bytes) {
+    let text = "";
+    for (let at = 0; at < bytes.length; at += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    return text;
+  }
+
+  class Session {
+    // `m` is an instance of the module (createCelflipModule), `bytes` a
+    // Uint8Array of the whole file, `name` the file's name.
+    constructor(m, bytes, name) {
+      this.m = m;
+      const data = m._malloc(Math.max(bytes.length, 1)) >>> 0;
+      if (!data) throw new Error("out of memory");
+      m.HEAPU8.set(bytes, data);
+      const nameBytes = new TextEncoder().encode(name);
+      const namePtr = m._malloc(nameBytes.length + 1) >>> 0;
+      m.HEAPU8.set(nameBytes, namePtr);
+      m.HEAPU8[namePtr + nameBytes.length] = 0;
+      this.handle = m._cfw_open(data, bytes.length, namePtr); // owns `data` now
+      m._free(namePtr);
+      if (!this.handle) throw new Error("out of memory");
+    }
+
+    // The next frame, its pixels copied out of the module's memory (RGBA,
+    // rows top-down), or null when there are no more; `status` says why.
+    next() {
+      const m = this.m;
+      this.status = m._cfw_next(this.handle);
+      if (this.status !== STATUS.ok) return null;
+      const f = new Int32Array(m.HEAPU8.buffer, m._cfw_fields(this.handle) >>> 0, 12);
+      const at = f[FIELD.pixels] >>> 0;
+      const rgb = f[FIELD.transparentRgb];
+      return {
+        number: f[FIELD.number],
+        width: f[FIELD.width],
+        height: f[FIELD.height],
+        delayJiffies: f[FIELD.delayJiffies],
+        aspectX: f[FIELD.aspectX],
+        aspectY: f[FIELD.aspectY],
+        fault: f[FIELD.fault],
+        hasMask: f[FIELD.hasMask] !== 0,
+        transparentRgb: f[FIELD.hasTransparentColour] ? [(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255] : null,
+        pixels: m.HEAPU8.slice(at, at + (f[FIELD.size] >>> 0)),
+      };
+    }
+
+    // The report lines written since the last call, as one string.
+    takeReport() {
+      const m = this.m;
+      const at = m._cfw_report(this.handle) >>> 0;
+      const text = latin1(m.HEAPU8.subarray(at, at + (m._cfw_report_size(this.handle) >>> 0)));
+      m._cfw_report_clear(this.handle);
+      return text;
+    }
+
+    worstFault() {
+      return this.m._cfw_worst_fault(this.handle);
+    }
+
+    statusString(status) {
+      const m = this.m;
+      const at = m._cfw_status_string(status) >>> 0;
+      let end = at;
+      while (m.HEAPU8[end]) ++end;
+      return latin1(m.HEAPU8.subarray(at, end));
+    }
+
+    // NAME, AUTH, "(c) " and ANNO chunks: [{id, text}] in file order.
+    texts() {
+      const m = this.m;
+      const out = [];
+      const count = m._cfw_text_count(this.handle);
+      for (let i = 0; i < count; ++i) {
+        if (m._cfw_text_at(this.handle, i) !== STATUS.ok) break;
+        const f = new Int32Array(m.HEAPU8.buffer, m._cfw_fields(this.handle) >>> 0, 3);
+        const id = f[0] >>> 0;
+        const data = m.HEAPU8.subarray(f[1] >>> 0, (f[1] >>> 0) + (f[2] >>> 0));
+        const end = data.indexOf(0);
+        out.push({
+          id: String.fromCharCode(id >>> 24, (id >>> 16) & 255, (id >>> 8) & 255, id & 255),
+          text: latin1(end < 0 ? data : data.subarray(0, end)),
+        });
+      }
+      return out;
+    }
+
+    close() {
+      if (this.handle) this.m._cfw_close(this.handle);
+      this.handle = 0;
+    }
+  }
+
+  const api = { Session, STATUS, latin1 };
+  if (typeof module === "object" && module.exports) module.exports = api;
+  else root.CelflipSession = api;
+})(typeof self !== "undefined" ? self : globalThis);

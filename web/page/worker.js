@@ -1,0 +1,67 @@
+// The page's decoder: runs the WebAssembly module off the page's thread, one
+// file at a time, and posts every frame as soon as it is decoded, so that
+// the page shows the first frame of a long animation while the rest follow.
+//
+// Messages in:  {type: "init", module: WebAssembly.Module}
+//               {type: "decode", id, name, bytes: ArrayBuffer}
+// Messages out: {type: "ready", version}
+//               {type: "frame", id, frame, report}   (frame.pixels: RGBA, transferred)
+//               {type: "done", id, status, statusText, worst, worstText, texts, report, decodeMs}
+//               {type: "crashed", id, message}       (the module is unusable: restart the worker)
+"use strict";
+// (The Emscripten loader looks for a global named "module"; none is declared here.)
+importScripts("celflip-module.js", "session.js");
+
+let celflip = null; // the module's instance
+
+async function start(compiled) {
+  celflip = await createCelflipModule({
+    // The page has compiled the module already; the worker only instantiates it.
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+      return {};
+    },
+  });
+  const at = celflip._celflip_version() >>> 0;
+  let end = at;
+  while (celflip.HEAPU8[end]) ++end;
+  postMessage({ type: "ready", version: String.fromCharCode(...celflip.HEAPU8.subarray(at, end)) });
+}
+
+function decode(id, name, bytes) {
+  const { Session, STATUS } = self.CelflipSession;
+  try {
+    const started = performance.now();
+    const session = new Session(celflip, new Uint8Array(bytes), name);
+    for (let frame; (frame = session.next()); )
+      postMessage({ type: "frame", id, frame, report: session.takeReport() }, [frame.pixels.buffer]);
+    const status = session.status;
+    const worst = session.worstFault();
+    postMessage({
+      type: "done",
+      id,
+      status,
+      statusText: status === STATUS.end ? "" : session.statusString(status),
+      worst,
+      worstText: session.statusString(worst),
+      texts: session.texts(),
+      report: session.takeReport(),
+      decodeMs: performance.now() - started,
+    });
+    session.close();
+  } catch (error) {
+    // An abort inside the module (an allocation that failed, without
+    // exception catching) leaves it unusable; the page starts a new worker.
+    postMessage({ type: "crashed", id, message: String((error && error.message) || error) });
+  }
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  if (message.type === "init") {
+    start(message.module).catch((error) =>
+      postMessage({ type: "crashed", id: null, message: String((error && error.message) || error) }));
+  } else if (message.type === "decode") {
+    decode(message.id, message.name, message.bytes);
+  }
+};

@@ -1,0 +1,472 @@
+// The page in a real browser: headless Chromium driven by puppeteer-core,
+// the built page (build-wasm/site) served from 127.0.0.1. Files made by
+// tests/tools/make_web_fixtures and the real files of ../shared/corpus (when
+// present) are given to the page through its file input; for every file the
+// page's frames, report and status are checked against what the command line
+// (build/celflip) writes for the same file:
+//   - every frame's pixels, as kept by the page and as drawn on its canvas,
+//     equal the command line's BMP frame byte for byte;
+//   - the report is the command line's standard output, byte for byte;
+//   - the card's status follows the command line's exit status and frames;
+// and besides: frames shown at their ANHD times, a long animation playing
+// before it is decoded, sharp scaling and the pixel aspect, keyboard use,
+// PNG and ZIP saving, a worker that dies and is replaced, and no request to
+// anywhere but the page's own server.
+//
+//   node web/test/browser_test.mjs
+// Environment: CELFLIP_SITE (build-wasm/site), CELFLIP_BUILD (build: the
+// celflip program and make_web_fixtures), CHROMIUM (/usr/bin/chromium),
+// CELFLIP_SCREENSHOT (where to save a screenshot of the page). Without the
+// browser or the built page the test is skipped with a message, except under
+// CI (CI=true), where that fails.
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, copyFileSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { bmpToRgb, pngToRgb, sha256, unzipStored } from "./images.mjs";
+import { serve } from "./serve.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "../..");
+const site = resolve(process.env.CELFLIP_SITE || join(root, "build-wasm/site"));
+const build = resolve(process.env.CELFLIP_BUILD || join(root, "build"));
+const cli = join(build, "celflip");
+const fixtureTool = join(build, "make_web_fixtures");
+// Firefox too, by hand: CELFLIP_BROWSER=firefox (Debian's firefox-esr).
+const firefox = process.env.CELFLIP_BROWSER === "firefox";
+const chromium = firefox ? process.env.FIREFOX || "/usr/bin/firefox-esr" : process.env.CHROMIUM || "/usr/bin/chromium";
+const corpus = resolve(root, "../shared/corpus");
+const screenshot = process.env.CELFLIP_SCREENSHOT || join(site, "..", "web-test.png");
+
+// ---- Results: "N passed, N failed" at the end ----
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = "") {
+  if (ok) passed++;
+  else {
+    failed++;
+    console.log(`FAIL ${name}${detail ? `: ${detail}` : ""}`);
+  }
+  return ok;
+}
+function section(title) {
+  console.log(`-- ${title}`);
+}
+
+function skip(reason) {
+  if (process.env.CI === "true") {
+    console.log(`browser test cannot run: ${reason}`);
+    process.exit(1);
+  }
+  console.log(`browser test skipped: ${reason}`);
+  process.exit(0);
+}
+
+for (const [path, what] of [
+  [join(site, "index.html"), "the page is not built (cmake --preset wasm && cmake --build --preset wasm)"],
+  [join(site, "celflip-module.wasm"), "the module is not built (cmake --build --preset wasm)"],
+  [cli, "the command line is not built (cmake --workflow --preset default)"],
+  [fixtureTool, "make_web_fixtures is not built (cmake --workflow --preset default)"],
+  [chromium, `no browser at ${chromium} (apt-get install ${firefox ? "firefox-esr" : "chromium"})`],
+])
+  if (!existsSync(path)) skip(what);
+
+let puppeteer;
+try {
+  puppeteer = (await import("puppeteer-core")).default;
+} catch {
+  skip("puppeteer-core is not installed (npm ci in web/test)");
+}
+
+// ---- What the command line says about each file ----
+
+const work = mkdtempSync(join(tmpdir(), "celflip-web-"));
+const fixtures = join(work, "fixtures");
+mkdirSync(fixtures);
+if (spawnSync(fixtureTool, [fixtures], { stdio: "inherit" }).status !== 0) throw new Error("make_web_fixtures failed");
+
+const inputs = readdirSync(fixtures).sort().map((name) => join(fixtures, name));
+if (existsSync(corpus)) {
+  for (const name of readdirSync(corpus).sort())
+    if (!/\.(bmp|md)$/i.test(name) && statSync(join(corpus, name)).isFile()) inputs.push(join(corpus, name));
+} else console.log(`(no ${corpus}: real files not checked)`);
+const sample = join(build, "sample/sample.anim");
+if (existsSync(sample)) inputs.push(sample);
+
+function stem(name) {
+  const dot = name.indexOf(".", 1);
+  return dot < 0 ? name : name.slice(0, dot);
+}
+
+// Runs `celflip NAME` in a folder of its own; its report and frames.
+function commandLine(input) {
+  const name = basename(input);
+  const dir = mkdtempSync(join(work, "cli-"));
+  copyFileSync(input, join(dir, name));
+  const run = spawnSync(cli, [name], { cwd: dir, maxBuffer: 1 << 28 });
+  const frames = new Map();
+  const pattern = new RegExp(`^${stem(name).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}(\\d+)\\.bmp$`);
+  for (const file of readdirSync(dir)) {
+    const m = pattern.exec(file);
+    if (!m) continue;
+    const { width, height, rgb } = bmpToRgb(readFileSync(join(dir, file)));
+    frames.set(Number(m[1]), { width, height, rgb, digest: sha256(rgb) });
+  }
+  rmSync(dir, { recursive: true, force: true });
+  return { name, input, report: run.stdout.toString("latin1"), status: run.status, frames };
+}
+
+const expected = new Map();
+for (const input of inputs) expected.set(basename(input), commandLine(input));
+const byName = (name) => expected.get(name);
+
+// ---- The browser ----
+
+const server = await serve(site);
+const origin = server.origin;
+const downloads = join(work, "downloads");
+mkdirSync(downloads);
+const browser = await puppeteer.launch(firefox ? {
+  browser: "firefox",
+  executablePath: chromium,
+  headless: true,
+  extraPrefsFirefox: {
+    "browser.download.folderList": 2,
+    "browser.download.dir": downloads,
+    "browser.download.useDownloadDir": true,
+    "browser.download.always_ask_before_handling_new_types": false,
+  },
+} : {
+  executablePath: chromium,
+  headless: true,
+  args: ["--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-default-apps", "--disable-sync"],
+});
+const requests = [];
+const pageErrors = [];
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1360, height: 900 });
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  if (!firefox) {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  }
+
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => document.getElementById("version").textContent !== "", { timeout: 20000 });
+  const input = await page.$("#pick-files");
+
+  const entryState = (name) =>
+    page.evaluate((name) => {
+      const e = celflipPage.entries.find((x) => x.file.name === name);
+      return e && {
+        id: e.id, state: e.state, decoded: e.decoded, kept: e.frames.length, report: e.report,
+        status: e.card.status.textContent, what: e.card.what.textContent, kind: e.card.button.dataset.state,
+        delays: e.frames.map((f) => f.delayJiffies), times: e.times,
+      };
+    }, name);
+  const selectFile = async (name) => {
+    const cards = await page.$$(".card");
+    for (const card of cards)
+      if ((await card.$eval(".card-name", (n) => n.textContent)) === name) {
+        await card.click();
+        return card;
+      }
+    throw new Error(`no card for ${name}`);
+  };
+  const canvasDigest = () =>
+    page.evaluate(async () => {
+      const canvas = document.getElementById("screen");
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const rgb = new Uint8Array(canvas.width * canvas.height * 3);
+      for (let i = 0, j = 0; i < data.length; i += 4, j += 3) rgb.set(data.subarray(i, i + 3), j);
+      const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", rgb));
+      return [...hash].map((b) => b.toString(16).padStart(2, "0")).join("");
+    });
+  const waitIdle = (count) =>
+    page.waitForFunction((n) => celflipPage.entries.length === n, { timeout: 60000 }, count)
+      .then(() => page.evaluate(() => celflipPage.idle()));
+
+  // A long animation first, alone: it plays before its last frame is in.
+  section("a 1,000-frame animation plays while it is decoded");
+  await input.uploadFile(join(fixtures, "long-1000.anim"));
+  await waitIdle(1);
+  {
+    const long = await entryState("long-1000.anim");
+    const log = await page.evaluate((id) => celflipPage.player.log.filter((l) => l.file === id), long.id);
+    const early = log.find((l) => l.frame >= 1);
+    check("long animation played", !!early, "no frame after the first was shown");
+    if (early) check("playing started before the last frame was decoded", early.decoded < 1000, `${early.decoded} frames decoded when frame ${early.frame} was shown`);
+    console.log(`   first frame on screen ${(long.times.firstShown - long.times.started).toFixed(0)} ms after the file was read, ` +
+      `all ${long.decoded} frames decoded in ${(long.times.done - long.times.started).toFixed(0)} ms`);
+  }
+
+  // Then everything else; a worker patched to die on one file shows that a
+  // dead worker is replaced and the files after it still decode.
+  section("every file: frames, report and status as the command line's");
+  let crashedName = "chunky.pbm";
+  try {
+    await page.workers().at(-1).evaluate((name) => {
+      const original = self.onmessage;
+      self.onmessage = (event) => {
+        if (event.data.type === "decode" && event.data.name === name) throw new Error("the worker dies (test)");
+        original(event);
+      };
+    }, crashedName);
+  } catch (error) {
+    if (!firefox) throw error;
+    console.log(`   (the worker cannot be reached here: ${error.message.split("\n")[0]}; no worker dies)`);
+    crashedName = null;
+  }
+  const rest = inputs.filter((p) => basename(p) !== "long-1000.anim");
+  await input.uploadFile(...rest);
+  await waitIdle(inputs.length);
+
+  for (const [name, cliResult] of expected) {
+    const state = await entryState(name);
+    if (!check(`${name}: has a card`, !!state)) continue;
+    if (name === crashedName) {
+      check(`${name}: the dead worker is reported`, state.kind === "stopped" && state.status.startsWith("Stopped"), state.status);
+      continue;
+    }
+    check(`${name}: decoded`, state.state === "done", state.state);
+    check(`${name}: report equals the command line's output`, state.report === cliResult.report,
+      firstDifference(state.report, cliResult.report));
+    const pageFrames = await page.evaluate(async (name) => {
+      const e = celflipPage.entries.find((x) => x.file.name === name);
+      const out = [];
+      for (const f of e.frames) {
+        const rgb = new Uint8Array(f.width * f.height * 3);
+        for (let i = 0, j = 0; i < f.pixels.length; i += 4, j += 3) rgb.set(f.pixels.subarray(i, i + 3), j);
+        const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", rgb));
+        out.push({ number: f.number, width: f.width, height: f.height, digest: [...hash].map((b) => b.toString(16).padStart(2, "0")).join("") });
+      }
+      return out;
+    }, name);
+    check(`${name}: frame numbers`, pageFrames.map((f) => f.number).join() === [...cliResult.frames.keys()].sort((a, b) => a - b).join(),
+      `page ${pageFrames.map((f) => f.number).join()} / command line ${[...cliResult.frames.keys()].join()}`);
+    let same = 0;
+    for (const f of pageFrames) {
+      const c = cliResult.frames.get(f.number);
+      if (c && c.width === f.width && c.height === f.height && c.digest === f.digest) same++;
+    }
+    check(`${name}: pixels of every frame equal the command line's BMP`, same === pageFrames.length, `${same} of ${pageFrames.length} equal`);
+    const expectKind = cliResult.frames.size === 0 ? "unreadable" : cliResult.status === 0 ? "ok" : "damaged";
+    const expectTitle = { ok: "Converted", damaged: "Converted with damage", unreadable: "Not a picture Celflip reads" }[expectKind];
+    check(`${name}: status "${expectTitle}"`, state.kind === expectKind && state.status.startsWith(expectTitle), state.status);
+  }
+  const statusOf = async (name) => (await entryState(name)).status;
+  check("random bytes: not an IFF file", (await statusOf("random.bin")) === "Not a picture Celflip reads: It is not an IFF file.", await statusOf("random.bin"));
+  check("empty file", (await statusOf("empty.iff")) === "Not a picture Celflip reads: The file is empty.", await statusOf("empty.iff"));
+  check("file of another form", (await statusOf("sound.8svx")) === "Not a picture Celflip reads: It is an IFF file of another kind (FORM 8SVX).", await statusOf("sound.8svx"));
+  check("file cut short", /^Converted with damage: Input ended early: DLTA holds 100 of \d+ bytes/.test(await statusOf("damaged-cut.anim")), await statusOf("damaged-cut.anim"));
+  check("damaged delta", (await statusOf("damaged-delta.anim")).startsWith("Converted with damage: Malformed: DLTA plane 2 points past the data"), await statusOf("damaged-delta.anim"));
+  check("card says what a file is", (await entryState("anim-method-7.anim")).what === "Animation · 96×64 · 4 planes · palette, 16 colours · delta method 7 · 12 frames",
+    (await entryState("anim-method-7.anim")).what);
+  check("card of a HAM8 picture", (await entryState("ham8.iff")).what === "Picture · 320×200 · 8 planes · HAM8", (await entryState("ham8.iff")).what);
+  if (crashedName) check("the page is still there after the worker died", (await page.evaluate(() => celflipPage.entries.length)) === inputs.length);
+
+  section("frames drawn on the canvas, stepped with the buttons");
+  for (const [name, cliResult] of expected) {
+    if (name === crashedName || cliResult.frames.size === 0 || cliResult.frames.size > 40) continue;
+    await selectFile(name);
+    await page.click("#first").catch(() => {}); // pauses a playing animation (absent for a picture)
+    const numbers = [...cliResult.frames.keys()].sort((a, b) => a - b);
+    let same = 0;
+    for (let i = 0; i < numbers.length; ++i) {
+      if (i > 0) await page.click("#forward");
+      if ((await canvasDigest()) === cliResult.frames.get(numbers[i]).digest) same++;
+    }
+    check(`${name}: every frame on the canvas equals the command line's`, same === numbers.length, `${same} of ${numbers.length}`);
+  }
+
+  section("timing: each frame shown for its ANHD time");
+  {
+    const name = "anim-method-5.anim";
+    await selectFile("ham6.iff");
+    const since = await page.evaluate(() => celflipPage.player.log.length);
+    await selectFile(name);
+    await new Promise((r) => setTimeout(r, 2500));
+    const state = await entryState(name);
+    const jiffies = [...byName(name).report.matchAll(/^--> Jiffies\s+:\s+(\d+)$/gm)].map((m) => Number(m[1]));
+    check("frame times are the command line's Jiffies", state.delays.join() === jiffies.join(), `${state.delays} / ${jiffies}`);
+    const log = (await page.evaluate((since) => celflipPage.player.log.slice(since), since)).filter((l) => l.file === state.id && l.due !== null);
+    const ms = (frame) => (state.delays[frame] * 1000) / 60;
+    let scheduleOk = log.length >= 10;
+    const late = [];
+    for (let i = 1; i < log.length; ++i) {
+      let want = 0;
+      for (let f = log[i - 1].frame; f !== log[i].frame; f = (f + 1) % state.delays.length) want += ms(f);
+      if (Math.abs(log[i].due - log[i - 1].due - want) > 1e-6) scheduleOk = false;
+    }
+    for (const l of log) late.push(l.at - l.due);
+    late.sort((a, b) => a - b);
+    check("each frame falls due its ANHD time after the one before", scheduleOk, `${log.length} frames shown`);
+    check("no frame shown early", late.length > 0 && late[0] >= -1, `earliest ${late[0]} ms`);
+    check("frames shown on time (median lateness under two display refreshes)", late[late.length >> 1] < 34, `median ${late[late.length >> 1]} ms`);
+  }
+
+  section("display: sharp pixels, aspect, zoom");
+  {
+    await selectFile("palette-2.iff");
+    const small = await page.$eval("#screen", (c) => ({ w: c.style.width, h: c.style.height, r: getComputedStyle(c).imageRendering }));
+    const scale = parseInt(small.w, 10) / 48;
+    check("a small picture is enlarged a whole number of times", Number.isInteger(scale) && scale >= 2 && parseInt(small.h, 10) === 30 * scale, JSON.stringify(small));
+    check("with sharp pixels", small.r === "pixelated", small.r);
+    await selectFile("hires-aspect.iff");
+    await page.select("#zoom", "1");
+    const plain = await page.$eval("#screen", (c) => [c.style.width, c.style.height].join());
+    await page.click("#aspect");
+    const aspect = await page.$eval("#screen", (c) => [c.style.width, c.style.height].join());
+    check("1×: the picture at its size", plain === "640px,200px", plain);
+    check("Amiga pixel aspect 5:11 makes 640x200 hires 4:3", aspect === "291px,200px", aspect);
+    await page.click("#aspect");
+    await page.select("#zoom", "auto");
+  }
+
+  section("keyboard");
+  {
+    const card = await selectFile("anim-method-3.anim");
+    await card.focus();
+    await page.keyboard.press(" "); // pause the autoplay
+    const playing = () => page.evaluate(() => celflipPage.player.playing);
+    check("Space pauses", !(await playing()));
+    await page.keyboard.press("Home");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    check("arrows step", (await page.$eval("#counter", (o) => o.value)) === "Frame 2 / 11", await page.$eval("#counter", (o) => o.value));
+    check("frame 2 drawn", (await canvasDigest()) === byName("anim-method-3.anim").frames.get(2).digest);
+    await page.keyboard.press(" ");
+    check("Space plays", await playing());
+    await page.keyboard.press(" ");
+    await page.keyboard.press("ArrowDown");
+    const next = await page.evaluate(() => document.activeElement.querySelector(".card-name")?.textContent);
+    check("Down goes to the next file", next === "anim-method-5.anim", next);
+  }
+
+  section("report one click away");
+  {
+    const name = "color-balls.anim";
+    const which = expected.has(name) ? name : "anim-method-8.anim";
+    await selectFile(which);
+    await page.click("#report summary");
+    const shown = await page.$eval("#report-text", (p) => p.textContent);
+    check(`${which}: the report shown is the command line's output`, shown === printable(byName(which).report), firstDifference(shown, printable(byName(which).report)));
+    await page.click("#report summary");
+  }
+
+  section("saving PNG files");
+  {
+    const name = "anim-method-7.anim";
+    await selectFile(name);
+    await page.click("#first");
+    await page.click("#forward");
+    await page.click("#forward");
+    await page.click("#save-frame");
+    const png = await downloaded("anim-method-72.png");
+    const want = byName(name).frames.get(2);
+    if (check("frame saved as PNG", !!png)) {
+      const got = pngToRgb(png);
+      check("the PNG's pixels equal the command line's frame", got.width === want.width && sha256(got.rgb) === want.digest);
+    }
+    await page.click("#save-all");
+    const zip = await downloaded("anim-method-7-frames.zip");
+    if (check("all frames saved as a ZIP", !!zip)) {
+      const files = unzipStored(zip);
+      const names = files.map((f) => f.name).join();
+      check("one PNG a frame, named as the command line names its files", names === [...Array(12).keys()].map((n) => `anim-method-7${n}.png`).join(), names);
+      check("every PNG in the ZIP equals the command line's frame",
+        files.every((f, n) => sha256(pngToRgb(f.bytes).rgb) === byName(name).frames.get(n).digest));
+    }
+    await selectFile("mask-plane.iff");
+    await page.click("#transparency");
+    await page.click("#save-frame");
+    const masked = await downloaded("mask-plane0.png");
+    if (check("masked picture saved", !!masked)) {
+      const got = pngToRgb(masked);
+      const clear = [...got.alpha].filter((a) => a === 0).length;
+      check("with transparency, the mask plane is the PNG's alpha", clear > 0 && clear < got.alpha.length, `${clear} clear pixels`);
+    }
+    await page.click("#transparency");
+  }
+
+  section("a file dropped on the page");
+  {
+    const before = await page.evaluate(() => celflipPage.entries.length);
+    await page.evaluate(() => {
+      const file = celflipPage.entries.find((e) => e.file.name === "ham6.iff").file;
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([file], "dropped.iff"));
+      for (const type of ["dragenter", "dragover", "drop"])
+        document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await waitIdle(before + 1);
+    const dropped = await entryState("dropped.iff");
+    check("a dropped file gets its card and is decoded", dropped && dropped.kind === "ok" && dropped.status === "Converted", dropped && dropped.status);
+    check("its report names its frame file after it", dropped && dropped.report.includes("Saving as  dropped0.bmp ..."));
+  }
+
+  section("nothing but the page's own files");
+  {
+    const foreign = requests.filter((url) => !(url.startsWith(origin + "/") || url.startsWith(`blob:${origin}/`) || url.startsWith("data:")));
+    check("every request went to the page's server", foreign.length === 0, foreign.join(" "));
+    const served = new Set(readdirSync(site).map((f) => "/" + f));
+    const unknown = server.requests.filter((path) => !served.has(path.split("?")[0]));
+    check("the server was asked only for the page's files", unknown.length === 0, unknown.join(" "));
+    check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
+  }
+
+  section("remove all, and the screenshot");
+  {
+    await page.click("#clear");
+    check("Remove all empties the list", (await page.$$(".card")).length === 0 && (await page.evaluate(() => celflipPage.entries.length)) === 0);
+    // The README's screenshot: generated files only, an animation on screen.
+    const shown = ["damaged-cut.anim", "ham6.iff", "hires-aspect.iff", "random.bin", "sound.8svx", "truecolour-24.iff"].map((n) => join(fixtures, n));
+    if (existsSync(sample)) shown.push(sample);
+    await input.uploadFile(...shown);
+    await waitIdle(shown.length);
+    await selectFile(existsSync(sample) ? "sample.anim" : "damaged-cut.anim");
+    await page.click("#first");
+    for (let i = 0; i < 12; ++i) await page.click("#forward");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: screenshot });
+    console.log(`   screenshot: ${screenshot}`);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+  rmSync(work, { recursive: true, force: true });
+}
+
+// The page shows control bytes of report lines as \xNN.
+function printable(text) {
+  return text.replace(/[\x00-\x08\x0b-\x1f\x7f-\x9f]/g, (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
+}
+
+function firstDifference(a, b) {
+  if (a === b) return "";
+  let i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+  return `first difference at ${i}: page ${JSON.stringify(a.slice(i, i + 60))} / command line ${JSON.stringify(b.slice(i, i + 60))}`;
+}
+
+async function downloaded(name, timeoutMs = 20000) {
+  const path = join(downloads, name);
+  for (const start = Date.now(); Date.now() - start < timeoutMs; await new Promise((r) => setTimeout(r, 100)))
+    if (existsSync(path)) {
+      const size = statSync(path).size;
+      await new Promise((r) => setTimeout(r, 100));
+      if (statSync(path).size === size && size > 0) return readFileSync(path);
+    }
+  return null;
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
