@@ -153,6 +153,8 @@ try {
   await page.setViewport({ width: 1360, height: 900 });
   page.on("request", (request) => requests.push(request.url()));
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  // A refused request (the page's Content Security Policy) or a missing file shows here.
+  page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
   if (!firefox) {
     const cdp = await page.createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
@@ -419,7 +421,9 @@ try {
     const served = new Set(readdirSync(site).map((f) => "/" + f));
     const unknown = server.requests.filter((path) => !served.has(path.split("?")[0]));
     check("the server was asked only for the page's files", unknown.length === 0, unknown.join(" "));
-    check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
+    // The worker that was made to die says so; nothing else may.
+    const errors = pageErrors.filter((e) => !e.includes("the worker dies (test)"));
+    check("no error on the page", errors.length === 0, errors.join(" | "));
   }
 
   section("remove all, and the screenshot");
