@@ -435,7 +435,7 @@ const player = {
   playing: false,
   due: 0,       // when the frame on screen has been shown for its time
   raf: 0,
-  log: [],      // frames shown while playing: {file, frame, at, due}, for the browser test
+  log: [],      // frames shown while playing: {file, frame, at, due, ...}, for the browser test
 };
 
 const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
@@ -648,7 +648,11 @@ function tick(now) {
   if (!player.playing || !selected) return;
   const entry = selected;
   const frames = entry.frames;
-  if (now - player.due > MOST_LATE_MS) player.due = now;
+  let resynced = false;
+  if (now - player.due > MOST_LATE_MS) {
+    player.due = now;
+    resynced = true;
+  }
   let changed = false;
   let due = 0;
   while (now >= player.due) {
@@ -667,7 +671,7 @@ function tick(now) {
     changed = true;
   }
   if (changed) {
-    if (player.log.length < 20000) player.log.push({ file: entry.id, frame: player.index, at: now, due, decoded: entry.decoded });
+    if (player.log.length < 20000) player.log.push({ file: entry.id, frame: player.index, at: now, due, decoded: entry.decoded, resynced });
     showFrame();
   }
   player.raf = requestAnimationFrame(tick);
