@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
             std::uint64_t sum = 0; // one byte a frame read, so that nothing is left out
             while (celflip_next_frame(d, &frame) == CELFLIP_OK) {
                 if (frames++ == 0)
-                    first.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
+                    first.push_back(
+                        std::chrono::duration<double, std::milli>(clock::now() - start).count());
                 sum += frame.pixels[frame.size / 2];
             }
             celflip_close(d);
@@ -46,8 +47,8 @@ int main(int argc, char** argv) {
         }
         std::sort(first.begin(), first.end());
         std::sort(all.begin(), all.end());
-        std::printf("%s\t%d\t%.2f\t%.2f\n", argv[i], frames, first.empty() ? 0.0 : first[first.size() / 2],
-                    all[all.size() / 2]);
+        std::printf("%s\t%d\t%.2f\t%.2f\n", argv[i], frames,
+                    first.empty() ? 0.0 : first[first.size() / 2], all[all.size() / 2]);
     }
     return 0;
 }

@@ -30,7 +30,6 @@ let viewCounter = 0;
 const decoder = {
   compiled: null,     // the WebAssembly.Module, compiled once and handed to each worker
   worker: null,
-  ready: null,        // resolves when the worker has instantiated the module
   queue: [],          // entries waiting to be decoded
   current: null,      // the entry being decoded
   idleWaiters: [],
@@ -54,7 +53,6 @@ const decoder = {
     if (this.worker) this.worker.terminate();
     const worker = new Worker("worker.js");
     this.worker = worker;
-    this.ready = new Promise((resolve) => (this.onReady = resolve));
     worker.onmessage = (event) => this.receive(event.data);
     worker.onerror = (event) => {
       event.preventDefault();
@@ -74,7 +72,6 @@ const decoder = {
     if (this.current || !this.queue.length || !this.compiled) return;
     const entry = this.queue.shift();
     this.current = entry;
-    await this.ready;
     let bytes;
     try {
       bytes = await entry.file.arrayBuffer();
@@ -95,7 +92,6 @@ const decoder = {
     if (message.type === "ready") {
       this.failedStarts = 0;
       $("version").textContent = message.version;
-      this.onReady();
       return;
     }
     if (message.type === "crashed") {
@@ -117,13 +113,13 @@ const decoder = {
   crashed(message) {
     const entry = this.current;
     this.current = null;
+    if (entry) finishEntry(entry, { crashed: message });
     if (++this.failedStarts > 2) {
       // Not one file's fault: the module does not start in this browser.
       startFailed(new Error(message));
       return;
     }
     this.start();
-    if (entry) finishEntry(entry, { crashed: message });
     this.next();
   },
 
@@ -218,6 +214,7 @@ function addFrame(entry, frame, report) {
     storedBytes += size;
   } else if (entry === selected) entry.framesCapped = true;
   else entry.framesDropped = true;
+  if (entry.decoded === 2) entry.facts = readReport(entry.report); // the delta method, from the second frame on
   if (entry.decoded === 1) {
     entry.facts = readReport(entry.report);
     drawThumbnail(entry);
@@ -438,7 +435,7 @@ const player = {
   playing: false,
   due: 0,       // when the frame on screen has been shown for its time
   raf: 0,
-  log: [],      // frames shown while playing: {file, frame, at, due}, for the browser test
+  log: [],      // frames shown while playing: {file, frame, at, due, ...}, for the browser test
 };
 
 const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
@@ -651,7 +648,11 @@ function tick(now) {
   if (!player.playing || !selected) return;
   const entry = selected;
   const frames = entry.frames;
-  if (now - player.due > MOST_LATE_MS) player.due = now;
+  let resynced = false;
+  if (now - player.due > MOST_LATE_MS) {
+    player.due = now;
+    resynced = true;
+  }
   let changed = false;
   let due = 0;
   while (now >= player.due) {
@@ -670,7 +671,7 @@ function tick(now) {
     changed = true;
   }
   if (changed) {
-    if (player.log.length < 20000) player.log.push({ file: entry.id, frame: player.index, at: now, due, decoded: entry.decoded });
+    if (player.log.length < 20000) player.log.push({ file: entry.id, frame: player.index, at: now, due, decoded: entry.decoded, resynced });
     showFrame();
   }
   player.raf = requestAnimationFrame(tick);

@@ -13,6 +13,7 @@
 importScripts("celflip-module.js", "session.js");
 
 let celflip = null; // the module's instance
+let started = null; // resolves when it is ready; files wait for it
 
 async function start(compiled) {
   celflip = await createCelflipModule({
@@ -59,9 +60,10 @@ function decode(id, name, bytes) {
 onmessage = (event) => {
   const message = event.data;
   if (message.type === "init") {
-    start(message.module).catch((error) =>
+    started = start(message.module);
+    started.catch((error) =>
       postMessage({ type: "crashed", id: null, message: String((error && error.message) || error) }));
   } else if (message.type === "decode") {
-    decode(message.id, message.name, message.bytes);
+    started.then(() => decode(message.id, message.name, message.bytes));
   }
 };

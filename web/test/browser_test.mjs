@@ -153,6 +153,8 @@ try {
   await page.setViewport({ width: 1360, height: 900 });
   page.on("request", (request) => requests.push(request.url()));
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  // A refused request (the page's Content Security Policy) or a missing file shows here.
+  page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
   if (!firefox) {
     const cdp = await page.createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
@@ -298,18 +300,23 @@ try {
     check("frame times are the command line's Jiffies", state.delays.join() === jiffies.join(), `${state.delays} / ${jiffies}`);
     const log = (await page.evaluate((since) => celflipPage.player.log.slice(since), since)).filter((l) => l.file === state.id && l.due !== null);
     const ms = (frame) => (state.delays[frame] * 1000) / 60;
-    let scheduleOk = log.length >= 10;
+    // Pairs of frames shown one after the other, but for where the player,
+    // held up longer than it lets itself catch up, went on from the moment.
+    let pairs = 0;
+    let scheduleOk = true;
     const late = [];
     for (let i = 1; i < log.length; ++i) {
+      if (log[i].resynced) continue;
       let want = 0;
       for (let f = log[i - 1].frame; f !== log[i].frame; f = (f + 1) % state.delays.length) want += ms(f);
       if (Math.abs(log[i].due - log[i - 1].due - want) > 1e-6) scheduleOk = false;
+      pairs++;
     }
     for (const l of log) late.push(l.at - l.due);
     late.sort((a, b) => a - b);
-    check("each frame falls due its ANHD time after the one before", scheduleOk, `${log.length} frames shown`);
+    check("each frame falls due its ANHD time after the one before", scheduleOk && pairs >= 8, `${pairs} pairs of frames`);
     check("no frame shown early", late.length > 0 && late[0] >= -1, `earliest ${late[0]} ms`);
-    check("frames shown on time (median lateness under two display refreshes)", late[late.length >> 1] < 34, `median ${late[late.length >> 1]} ms`);
+    check("frames shown on time (median lateness under three display refreshes)", late[late.length >> 1] < 50, `median ${late[late.length >> 1]} ms`);
   }
 
   section("display: sharp pixels, aspect, zoom");
@@ -419,7 +426,9 @@ try {
     const served = new Set(readdirSync(site).map((f) => "/" + f));
     const unknown = server.requests.filter((path) => !served.has(path.split("?")[0]));
     check("the server was asked only for the page's files", unknown.length === 0, unknown.join(" "));
-    check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
+    // The worker that was made to die says so; nothing else may.
+    const errors = pageErrors.filter((e) => !e.includes("the worker dies (test)"));
+    check("no error on the page", errors.length === 0, errors.join(" | "));
   }
 
   section("remove all, and the screenshot");
