@@ -331,4 +331,77 @@ TEST(Apng, AFrameOfAnotherSizeIsLeftOutAndFailsTheRun) {
     EXPECT_EQ(frames_written, 2u);
 }
 
+// Damaged inputs (cut at every byte, or one byte changed) give in PNG and
+// APNG what they give in BMP: the same exit status, every frame as a PNG that
+// libpng reads with the BMP frame's colours, and one APNG of every frame.
+// Where a damaged BMHD makes a picture of no pixels, the BMP is an empty
+// picture but no PNG can be: that frame is an encoding error (exit status 1);
+// an APNG may also fail where a damaged header changes a frame's size.
+TEST(PngOutputSafety, DamagedAnimationsGiveTheFramesTheyCan) {
+    const shape s{24, 10, 2};
+    const auto frames = moving_block(s, {0, 2, 4, 6});
+    const byte_vec intact =
+        fixture::anim5(s.width, s.height, s.planes, fixture::ramp_palette(4), frames);
+    std::vector<std::pair<std::string, byte_vec>> damaged;
+    for (std::size_t n = 0; n < intact.size(); ++n)
+        damaged.emplace_back(
+            "cut to " + std::to_string(n),
+            byte_vec(intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(n)));
+    for (std::size_t at = 0; at < intact.size(); at += 3)
+        for (const std::uint8_t v : {0x00, 0x80, 0xFF}) {
+            byte_vec f = intact;
+            f[at] = v;
+            damaged.emplace_back("byte " + std::to_string(at) + " = " + std::to_string(v), f);
+        }
+    celflip::convert_options png;
+    png.format = celflip::output_format::png;
+    int empty_pictures = 0;
+    for (const auto& [name, file] : damaged) {
+        SCOPED_TRACE(name);
+        const auto bmp = fixture::convert_in_memory(file, "a.anim");
+        const auto pngs = fixture::convert_in_memory(file, png, "a.anim");
+        const auto apng = fixture::convert_in_memory(file, as_apng(), "a.anim");
+        bool empty = false;
+        for (std::size_t k = 0; k < bmp.order.size(); ++k) {
+            const auto& b = bmp.files.at(bmp.order[k]);
+            const auto h = fixture::read_bmp_header(b);
+            std::string png_name = bmp.order[k];
+            png_name.replace(png_name.size() - 3, 3, "png");
+            if (h.width == 0 || h.height == 0) {
+                empty = true;
+                EXPECT_EQ(pngs.files.count(png_name), 0u);
+                EXPECT_NE(pngs.report.find("encode " + png_name + ": empty picture\n"),
+                          std::string::npos);
+                continue;
+            }
+            const auto p = fixture::read_png(pngs.files.at(png_name));
+            ASSERT_TRUE(p.ok) << png_name;
+            ASSERT_EQ(p.width, h.width);
+            ASSERT_EQ(p.height, h.height);
+            for (int y = 0; y < h.height; ++y)
+                for (int x = 0; x < h.width; ++x) {
+                    const auto c = fixture::bmp_pixel(b, x, y);
+                    const auto q = fixture::rgba_at(p.rgba, p.width, x, y);
+                    // The colours; a damaged BMHD may ask for a mask or a transparent colour.
+                    ASSERT_EQ((fixture::pixel{q.r, q.g, q.b}), c)
+                        << png_name << " at " << x << "," << y;
+                }
+        }
+        empty_pictures += empty;
+        EXPECT_EQ(pngs.status, empty ? 1 : bmp.status) << pngs.report;
+        EXPECT_GE(apng.status, bmp.status) << apng.report;
+        if (bmp.order.empty() || empty) continue;
+        ASSERT_EQ(apng.order, std::vector<std::string>{"a.png"});
+        const auto& out = apng.files.at("a.png");
+        EXPECT_TRUE(fixture::read_png(out).ok);
+        std::uint32_t count = 1;
+        for (const auto& chunk : celflip::png_chunks(out))
+            if (chunk.type == "acTL") count = celflip::be32_at(chunk.data, 0);
+        if (apng.status == bmp.status) {
+            EXPECT_EQ(count, bmp.order.size());
+        }
+    }
+    EXPECT_GT(empty_pictures, 0); // the case above occurs
+}
+
 } // namespace

@@ -334,8 +334,11 @@ TEST(PngApi, IndexedFramesAndWritePng) {
         for (int k = 0; k < 5; ++k) v[rng() % v.size()] = static_cast<std::uint32_t>(rng() % 32);
         frames.push_back(fixture::planar_from_values(W, H, 5, v));
     }
-    cases.push_back({"animation", fixture::anim5(W, H, 5, fixture::ramp_palette(32), frames),
-                     palette_png, 8, {}});
+    cases.push_back({"animation",
+                     fixture::anim5(W, H, 5, fixture::ramp_palette(32), frames),
+                     palette_png,
+                     8,
+                     {}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         celflip_options options;

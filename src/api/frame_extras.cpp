@@ -82,7 +82,8 @@ bool transparent_colour_applies(const frame_view& f) {
 
 bool frame_has_alpha(const frame_view& f) {
     return (f.masking == masking_has_mask && !f.mask.empty()) || transparent_colour_applies(f) ||
-           f.source.alpha_planes || f.source.alpha.size() == pixel_count(f);
+           f.source.alpha_planes ||
+           (!f.source.alpha.empty() && f.source.alpha.size() == pixel_count(f));
 }
 
 void frame_alpha(const frame_view& f, bytes mask, values_cache& cache,
@@ -99,8 +100,8 @@ void frame_alpha(const frame_view& f, bytes mask, values_cache& cache,
     } else if (f.source.alpha_planes) {
         if (!planar_alpha(f.source.planar, f.width, f.height, f.source.planes, out))
             out.assign(count, opaque);
-    } else if (f.source.alpha.size() == count) {
-        std::memcpy(out.data(), f.source.alpha.data(), count);
+    } else if (!f.source.alpha.empty() && f.source.alpha.size() == count) {
+        std::copy_n(f.source.alpha.begin(), count, out.begin());
     }
 }
 
