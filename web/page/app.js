@@ -387,13 +387,21 @@ function imageData(frame, transparency) {
     }
     return frame.keyed;
   }
-  if (!transparency && frame.hasMask) {
-    if (!frame.opaque) {
-      const pixels = new Uint8ClampedArray(frame.pixels);
-      for (let i = 3; i < pixels.length; i += 4) pixels[i] = 255;
-      frame.opaque = new ImageData(pixels, width, height);
+  // The library gives alpha for a mask plane, a transparent colour and an
+  // alpha channel alike: without transparency every pixel is shown opaque.
+  if (!transparency) {
+    if (frame.opaque === undefined) {
+      const p = frame.pixels;
+      let seeThrough = false;
+      for (let i = 3; i < p.length && !seeThrough; i += 4) seeThrough = p[i] !== 255;
+      frame.opaque = null;
+      if (seeThrough) {
+        const pixels = new Uint8ClampedArray(p);
+        for (let i = 3; i < pixels.length; i += 4) pixels[i] = 255;
+        frame.opaque = new ImageData(pixels, width, height);
+      }
     }
-    return frame.opaque;
+    if (frame.opaque) return frame.opaque;
   }
   const data = new Uint8ClampedArray(frame.pixels.buffer, frame.pixels.byteOffset, frame.pixels.byteLength);
   return new ImageData(data, width, height);

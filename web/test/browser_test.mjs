@@ -363,6 +363,10 @@ try {
     const which = expected.has(name) ? name : "anim-method-8.anim";
     await selectFile(which);
     await page.click("#report summary");
+    // The text is filled in on the details' toggle event, which comes after the click.
+    await page
+      .waitForFunction(() => document.querySelector("#report-text").textContent.length > 0, { timeout: 10000 })
+      .catch(() => {});
     const shown = await page.$eval("#report-text", (p) => p.textContent);
     check(`${which}: the report shown is the command line's output`, shown === printable(byName(which).report), firstDifference(shown, printable(byName(which).report)));
     await page.click("#report summary");
