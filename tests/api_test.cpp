@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,9 @@ TEST(Api, MisuseAndDamageEndInAStatus) {
     EXPECT_EQ(celflip_open(pic.data(), pic.size(), nullptr, nullptr), CELFLIP_INVALID_ARGUMENT);
     celflip_options bad;
     celflip_options_init(&bad);
-    bad.format = static_cast<celflip_pixel_format>(7);
+    const int seven = 7; // as a C caller may store it
+    static_assert(sizeof seven == sizeof bad.format);
+    std::memcpy(&bad.format, &seven, sizeof seven);
     EXPECT_EQ(celflip_open(pic.data(), pic.size(), &bad, &d), CELFLIP_INVALID_ARGUMENT);
     celflip_frame f;
     EXPECT_EQ(celflip_next_frame(nullptr, &f), CELFLIP_INVALID_ARGUMENT);

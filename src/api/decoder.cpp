@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "api/frame_extras.h"
@@ -60,9 +61,15 @@ void pass_line(void* context, const char* line, std::size_t length) {
     d->options.report(d->options.report_context, line, length);
 }
 
-bool known_format(celflip_pixel_format format) {
-    return format == CELFLIP_RGB24 || format == CELFLIP_RGBA32 ||
-           format == CELFLIP_BGR24_BOTTOM_UP || format == CELFLIP_INDEXED8;
+// Whether the options name a pixel format of the enum. A C caller may have
+// stored any int there, which C++ must not load as the enum before it is
+// known to be one of its values: the bytes are read as an integer.
+bool known_format(const celflip_options& options) {
+    std::underlying_type_t<celflip_pixel_format> code;
+    static_assert(sizeof code == sizeof options.format);
+    std::memcpy(&code, &options.format, sizeof code);
+    return code == CELFLIP_RGB24 || code == CELFLIP_RGBA32 || code == CELFLIP_BGR24_BOTTOM_UP ||
+           code == CELFLIP_INDEXED8;
 }
 
 // Spreads the mask plane's bits into one byte a pixel, rows top-down.
@@ -198,7 +205,7 @@ celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_opti
     celflip_options chosen;
     celflip_options_init(&chosen);
     if (options) chosen = *options;
-    if (!known_format(chosen.format) || chosen.max_buffer_bytes < 0 || chosen.max_frames < 0)
+    if (!known_format(chosen) || chosen.max_buffer_bytes < 0 || chosen.max_frames < 0)
         return CELFLIP_INVALID_ARGUMENT;
     try {
         auto* d = new celflip_decoder;
