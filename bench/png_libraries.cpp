@@ -69,8 +69,7 @@ std::vector<held_frame> frames_of(const std::string& path) {
             h.colour_type =
                 f.has_alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
             h.packed_stride = width * channels;
-            for (std::size_t i = 0; i < width * static_cast<std::size_t>(f.height); ++i)
-                h.packed.insert(h.packed.end(), f.pixels + 4 * i, f.pixels + 4 * i + channels);
+            h.packed.assign(f.pixels, f.pixels + f.size); // RGB24 or RGBA32, rows unpadded
         }
         out.push_back(std::move(h));
     }

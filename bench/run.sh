@@ -70,9 +70,9 @@ while IFS=$'\t' read -r name file frames frame_bytes planar_bytes; do
     -n "celflip png" "${png[*]}" -n "celflip apng" "${apng[*]}" -n "ffmpeg png" "${ffpng[*]}" >&2
   # Sizes of the same frames: ffmpeg without repeats for the comparison.
   rm -rf "$out"/*.png "$out"/apng/*.png
-  "${png[@]}" >/dev/null
-  "${apng[@]}" >/dev/null
-  ffmpeg -v error -i "$out/$file" -fps_mode passthrough -f image2 "$out/ffpng_$stem%d.png"
+  "${png[@]}" >/dev/null </dev/null
+  "${apng[@]}" >/dev/null </dev/null
+  ffmpeg -v error -nostdin -i "$out/$file" -fps_mode passthrough -f image2 "$out/ffpng_$stem%d.png"
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$stem" \
     "$(cat "$out/$stem"[0-9]*.png | wc -c)" "$(ls "$out/$stem"[0-9]*.png | wc -l)" \
     "$(cat "$out/ffpng_$stem"*.png | wc -c)" "$(cat "$out/apng/$stem.png" | wc -c)" \

@@ -49,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while ((status = celflip_next_frame(d, &f)) == CELFLIP_OK) {
         ++frames;
         if (f.width < 0 || f.height < 0) std::abort();
-        // Asked for indexes, a frame without a palette comes as RGBA.
+        // Asked for indexes, a frame without a palette comes as RGB, or RGBA
+        // when it has transparency.
         if (f.format != options.format &&
-            !(options.format == CELFLIP_INDEXED8 && f.format == CELFLIP_RGBA32))
+            !(options.format == CELFLIP_INDEXED8 &&
+              f.format == (f.has_alpha ? CELFLIP_RGBA32 : CELFLIP_RGB24)))
             std::abort();
         const size_t bytes_a_pixel = f.format == CELFLIP_RGBA32     ? 4
                                      : f.format == CELFLIP_INDEXED8 ? 1

@@ -280,6 +280,41 @@ TEST(Apng, FfmpegPlaysEveryFrameExactlyAndOnTime) {
     EXPECT_EQ(fixture::pngcheck_errors(paths), "");
 }
 
+// PNG frames of the animations: the report of the BMP frames but for the
+// file names, the same files whether compressed by worker threads or not,
+// and the BMP frames' pixels.
+TEST(PngFrames, AnimationsGiveTheReportAndPixelsOfTheBmpFrames) {
+    for (const auto& c : anim_cases()) {
+        SCOPED_TRACE(c.name);
+        const auto bmp = fixture::convert_in_memory(c.file, "a.anim");
+        celflip::convert_options png;
+        png.format = celflip::output_format::png;
+        const auto threaded = fixture::convert_in_memory(c.file, png, "a.anim");
+        png.png_threads = 0;
+        const auto alone = fixture::convert_in_memory(c.file, png, "a.anim");
+        ASSERT_EQ(threaded.status, 0) << threaded.report;
+        std::string expected = bmp.report;
+        for (std::size_t at; (at = expected.find(".bmp ...")) != std::string::npos;)
+            expected.replace(at, 4, ".png");
+        EXPECT_EQ(threaded.report, expected);
+        EXPECT_EQ(alone.report, expected);
+        EXPECT_EQ(threaded.files, alone.files);
+        ASSERT_EQ(threaded.order.size(), bmp.order.size());
+        for (std::size_t k = 0; k < bmp.order.size(); ++k) {
+            EXPECT_EQ(threaded.order[k], "a" + std::to_string(k) + ".png");
+            const auto p = fixture::read_png(threaded.files.at(threaded.order[k]));
+            ASSERT_TRUE(p.ok);
+            const auto& b = bmp.files.at(bmp.order[k]);
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    const auto q = fixture::rgba_at(p.rgba, p.width, x, y);
+                    ASSERT_EQ((fixture::pixel{q.r, q.g, q.b}), fixture::bmp_pixel(b, x, y))
+                        << "frame " << k << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 // The file is an APNG with the frames' number in acTL, or, for a picture, a
 // plain PNG; a palette that changes makes it RGBA.
 TEST(Apng, FrameCountAndColourType) {

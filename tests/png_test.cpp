@@ -323,8 +323,8 @@ int refuse_bytes(void*, const uint8_t*, size_t) {
 // Frames of a palette picture come as indexes into their palette, equal to
 // the colours of the RGB frames, in pictures and from frame to frame of an
 // animation (where only the rows that changed are made again); others come
-// as RGBA. celflip_write_png makes the same file of a frame as the command
-// line.
+// as RGB, or RGBA with transparency. celflip_write_png makes the same file of a frame as the
+// command line.
 TEST(PngApi, IndexedFramesAndWritePng) {
     auto cases = display_mode_cases();
     std::mt19937 rng(7);
@@ -354,11 +354,15 @@ TEST(PngApi, IndexedFramesAndWritePng) {
         while (celflip_next_frame(indexed, &f) == CELFLIP_OK) {
             SCOPED_TRACE("frame " + std::to_string(count++));
             ASSERT_EQ(celflip_next_frame(rgb, &r), CELFLIP_OK);
-            EXPECT_EQ(f.format == CELFLIP_INDEXED8, c.colour_type == palette_png);
+            EXPECT_EQ(f.format, c.colour_type == palette_png ? CELFLIP_INDEXED8
+                                : c.alpha.empty()            ? CELFLIP_RGB24
+                                                             : CELFLIP_RGBA32);
             EXPECT_EQ(f.has_alpha != 0, !c.alpha.empty());
+            const int pixel_bytes = f.format == CELFLIP_RGBA32 ? 4 : 3;
             for (int i = 0; i < f.width * f.height; ++i) {
-                const std::uint8_t* colour =
-                    f.format == CELFLIP_INDEXED8 ? f.palette + 3 * f.pixels[i] : f.pixels + 4 * i;
+                const std::uint8_t* colour = f.format == CELFLIP_INDEXED8
+                                                 ? f.palette + 3 * f.pixels[i]
+                                                 : f.pixels + pixel_bytes * i;
                 ASSERT_TRUE(std::equal(colour, colour + 3, r.pixels + 3 * i)) << "pixel " << i;
                 if (f.format == CELFLIP_INDEXED8) {
                     ASSERT_LT(f.pixels[i], f.palette_size);

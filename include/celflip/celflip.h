@@ -72,8 +72,9 @@ typedef enum celflip_pixel_format {
      * celflip_frame.palette. Only frames drawn through one palette and
      * without a mask plane come so: pictures of 1 to 8 planes
      * (Extra-Half-Brite included, HAM6 and HAM8 not) without a per-line
-     * palette, and PBM. Every other frame is handed out as CELFLIP_RGBA32,
-     * and celflip_frame.format says which it is. */
+     * palette, and PBM. Every other frame is handed out as CELFLIP_RGB24,
+     * or as CELFLIP_RGBA32 when it has transparency (has_alpha), and
+     * celflip_frame.format says which it is. */
     CELFLIP_INDEXED8 = 3
 } celflip_pixel_format;
 

@@ -14,6 +14,7 @@
 #include "api/frame_extras.h"
 #include "celflip/celflip.h"
 #include "convert/convert.h"
+#include "core/big_buffer.h"
 #include "core/image.h"
 #include "iff/formats.h"
 #include "iff/texts.h"
@@ -23,7 +24,7 @@ struct celflip_decoder {
     celflip::report out;
     celflip::converter conversion;
     std::vector<celflip::text_chunk> texts;
-    std::vector<std::uint8_t> pixels; // the frame in a top-down format
+    celflip::big_unset_vector pixels; // the frame in a top-down format, each byte written
     std::vector<std::uint8_t> mask;   // the mask plane, one byte a pixel
     celflip::values_cache values;     // palette values, one byte a pixel
     std::vector<std::uint8_t> alpha;  // one byte a pixel
@@ -87,8 +88,8 @@ void expand_mask(const celflip::frame_view& f, std::vector<std::uint8_t>& out) {
 }
 
 // Turns the BMP pixel array into top-down RGB or RGBA.
-void convert_pixels(const celflip::frame_view& f, celflip_pixel_format format, const std::uint8_t* alpha,
-                    std::vector<std::uint8_t>& out) {
+void convert_pixels(const celflip::frame_view& f, celflip_pixel_format format,
+                    const std::uint8_t* alpha, celflip::big_unset_vector& out) {
     const auto width = static_cast<std::size_t>(f.width);
     const auto height = static_cast<std::size_t>(f.height);
     const std::size_t channels = format == CELFLIP_RGBA32 ? 4 : 3;
@@ -127,8 +128,9 @@ celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celf
     const bool has_mask = f.masking == celflip::masking_has_mask && !f.mask.empty();
     if (has_mask) expand_mask(f, d->mask);
     *frame = celflip_frame{};
-    if (format == CELFLIP_INDEXED8 && !fill_indexed(d, f, has_mask, frame)) format = CELFLIP_RGBA32;
     frame->has_alpha = celflip::frame_has_alpha(f) ? 1 : 0;
+    if (format == CELFLIP_INDEXED8 && !fill_indexed(d, f, has_mask, frame))
+        format = frame->has_alpha ? CELFLIP_RGBA32 : CELFLIP_RGB24;
     frame->number = f.number;
     frame->width = f.width;
     frame->height = f.height;

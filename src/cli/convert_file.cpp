@@ -1,6 +1,7 @@
 // The program's conversion through the library's C API: the report lines of
 // the decoder are passed on as they come, and each frame it hands out in the
-// BMP layout is written as a file.
+// BMP layout is written as a file. PNG frames (convert_png.cpp) and APNG
+// (convert_apng.cpp) go their own ways.
 #include "cli/convert_file.h"
 
 #include <cerrno>
@@ -8,13 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
-#include <vector>
-
 #include "celflip/celflip.h"
 #include "core/big_buffer.h"
-#include "output/frame_png.h"
-#include "output/png.h"
 
 namespace celflip {
 namespace {
@@ -67,43 +63,6 @@ void pass_line(void* context, const char* line, std::size_t length) {
     report_end_line(out);
 }
 
-// PNG files of the frames of one input, with the input's text chunks. The
-// compression method is chosen on the first frame and kept for the others,
-// which are mostly alike.
-class png_frame_writer {
-  public:
-    explicit png_frame_writer(const celflip_decoder* decoder)
-        : texts_(celflip_text_count(decoder)) {
-        for (std::size_t i = 0; i < texts_.size(); ++i) celflip_text_at(decoder, i, &texts_[i]);
-    }
-
-    bool save(const celflip_frame& frame, const std::string& name, bmp_writer_state& state,
-              const bmp_sink& sink, report& out) {
-        announce_file(state, name, out);
-        const png_picture picture = png_picture_of(frame);
-        const png_metadata metadata = png_metadata_of(frame, texts_.data(), texts_.size());
-        file_.clear();
-        std::string error;
-        if (method_) {
-            error = encode_png(picture, metadata, *method_, file_);
-        } else {
-            png_method used = png_method::deflate;
-            error = encode_smallest_png(picture, metadata, file_, used);
-            method_ = used;
-        }
-        if (!error.empty()) {
-            report_encode_error(name, error, out);
-            return false;
-        }
-        return save_file(name, file_, sink, out);
-    }
-
-  private:
-    std::vector<celflip_text> texts_;
-    std::optional<png_method> method_;
-    std::vector<std::uint8_t> file_;
-};
-
 } // namespace
 
 std::string output_stem(std::string_view path, std::string_view folder) {
@@ -127,10 +86,10 @@ std::string output_name(std::string_view path, std::int32_t frame_number) {
 
 int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out) {
     if (options.format == output_format::apng) return convert_to_apng(input, path, options, out);
-    const bool png = options.format == output_format::png;
+    if (options.format == output_format::png) return convert_to_png(input, path, options, out);
     celflip_options decoding;
     celflip_options_init(&decoding);
-    decoding.format = png ? CELFLIP_INDEXED8 : CELFLIP_BGR24_BOTTOM_UP;
+    decoding.format = CELFLIP_BGR24_BOTTOM_UP;
     decoding.max_buffer_bytes = options.max_buffer_bytes;
     decoding.report = pass_line;
     decoding.report_context = &out;
@@ -140,17 +99,14 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
         return exit_failed;
     }
     const std::string stem = output_stem(path, options.output_dir);
-    png_frame_writer png_writer(decoder);
     bmp_writer_state writer;
     bool failed = false;
     celflip_frame frame;
     celflip_status status;
     while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
-        const std::string name = stem + std::to_string(frame.number) + (png ? ".png" : ".bmp");
-        const bool saved = png ? png_writer.save(frame, name, writer, options.sink, out)
-                               : save_bmp(writer, frame.width, frame.height,
-                                          {frame.pixels, frame.size}, name, options.sink, out);
-        if (!saved) failed = true;
+        if (!save_bmp(writer, frame.width, frame.height, {frame.pixels, frame.size},
+                      stem + std::to_string(frame.number) + ".bmp", options.sink, out))
+            failed = true;
     }
     if (status != CELFLIP_END) {
         say(out, "Could not convert the file:", celflip_status_string(status));

@@ -1,6 +1,7 @@
 #pragma once
 // The program's conversion: a file read whole, decoded through the library,
-// each frame written as a BMP file next to it, and the report of both.
+// each frame written as a BMP or PNG file next to it (or in a folder of its
+// own), or all of them as one APNG, and the report of both.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct convert_options {
     output_format format = output_format::bmp;
     std::string output_dir; // empty: beside the input
     std::int32_t zero_time_fps = default_zero_time_fps;
+    // Threads that compress PNG frames beside the one that decodes them:
+    // -1 for one a processor, 0 for none.
+    int png_threads = -1;
 };
 
 // Output file of a frame: the input path up to the first "." of its last
@@ -43,6 +47,11 @@ std::string output_name(std::string_view input_path, std::int32_t frame_number);
 // the first "." of its last component, or, with a folder, that last
 // component alone in the folder.
 std::string output_stem(std::string_view input_path, std::string_view folder);
+
+// Converts an IFF file held in memory into one PNG file a frame; `path`
+// names the files (convert_png.cpp). Returns the exit status.
+int convert_to_png(bytes input, std::string_view path, const convert_options& options,
+                   report& out);
 
 // Converts an IFF file held in memory into one (animated) PNG; `path` names
 // the file (convert_apng.cpp). Returns the exit status.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "output/png_chunks.h"
 
@@ -167,6 +169,18 @@ png_picture apng_encoder::area_picture(const pixel_rectangle& area) const {
 
 apng_encoder::outcome apng_encoder::add(const png_picture& picture, const png_metadata& metadata,
                                         std::int32_t jiffies, std::string& error) {
+    try {
+        return add_frame(picture, metadata, jiffies, error);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    error = png_out_of_memory;
+    return outcome::failed;
+}
+
+apng_encoder::outcome apng_encoder::add_frame(const png_picture& picture,
+                                              const png_metadata& metadata, std::int32_t jiffies,
+                                              std::string& error) {
     error.clear();
     if (picture.width <= 0 || picture.height <= 0 || !picture.first_row) {
         error = "empty picture";
@@ -182,7 +196,7 @@ apng_encoder::outcome apng_encoder::add(const png_picture& picture, const png_me
         store(picture, current_);
         first_file_.clear();
         error = encode_smallest_png(area_picture({0, 0, width_, height_}), metadata, first_file_,
-                                    method_);
+                                    method_, &memory_);
         if (!error.empty()) return outcome::failed;
         first_ = current_;
         parts_.push_back({{0, 0, width_, height_}, jiffies, {}});
@@ -197,7 +211,7 @@ apng_encoder::outcome apng_encoder::add(const png_picture& picture, const png_me
                           static_cast<std::size_t>(width_) * pixel_bytes_);
     if (area.width == 0) area = {0, 0, 1, 1}; // nothing changed: one pixel, as it stands
     std::vector<std::uint8_t> file;
-    error = encode_png(area_picture(area), {}, method_, file);
+    error = encode_png(area_picture(area), {}, method_, file, &memory_);
     if (!error.empty()) return outcome::failed;
     part next{area, jiffies, image_data(file)};
     if (parts_.size() == 1) {
@@ -220,9 +234,21 @@ std::string apng_encoder::finish(std::int32_t zero_time_fps, bool drop_loop_fram
                                  std::vector<std::uint8_t>& file) const {
     file.clear();
     if (parts_.empty()) return "no frame";
+    try {
+        assemble(zero_time_fps, drop_loop_frames, file);
+        return {};
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    file.clear();
+    return png_out_of_memory;
+}
+
+void apng_encoder::assemble(std::int32_t zero_time_fps, bool drop_loop_frames,
+                            std::vector<std::uint8_t>& file) const {
     if (parts_.size() == 1) {
         file = first_file_;
-        return {};
+        return;
     }
     const std::size_t kept = parts_.size() - (drop_loop_frames && ends_with_loop_frames() ? 2 : 0);
     // Each frame shows until the next one's time has passed.
@@ -252,7 +278,6 @@ std::string apng_encoder::finish(std::int32_t zero_time_fps, bool drop_loop_fram
         if (chunks[c].type != "IEND")
             file.insert(file.end(), chunks[c].whole.begin(), chunks[c].whole.end());
     append_png_chunk(file, "IEND", {});
-    return {};
 }
 
 } // namespace celflip

@@ -61,6 +61,11 @@ class apng_encoder {
                        std::vector<std::uint8_t>& file) const;
 
   private:
+    outcome add_frame(const png_picture& picture, const png_metadata& metadata,
+                      std::int32_t jiffies, std::string& error);
+    void assemble(std::int32_t zero_time_fps, bool drop_loop_frames,
+                  std::vector<std::uint8_t>& file) const;
+
     struct part {
         pixel_rectangle area;
         std::int32_t jiffies = 0;
@@ -82,6 +87,7 @@ class apng_encoder {
     std::vector<std::uint8_t> first_file_; // frame 0 as a whole PNG file, with metadata
     std::vector<std::uint8_t> current_, previous_, first_, second_; // canvases
     std::vector<part> parts_;
+    png_memory memory_;
 };
 
 } // namespace celflip

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <png.h>
+#include <stdexcept>
 #include <zlib.h>
 
 namespace celflip {
@@ -25,6 +29,8 @@ constexpr std::size_t message_bytes = 200;
 // zlib's output buffer, and so the largest IDAT chunk: fewer chunks than
 // libpng's 8 KiB, each costing 12 bytes.
 constexpr std::size_t compression_buffer_bytes = std::size_t{1} << 16;
+// Bytes of a PNG file besides its image data: signature, IHDR, PLTE, tRNS, IEND.
+constexpr std::size_t png_signature_room = 1024;
 
 struct session {
     std::vector<std::uint8_t>* out;
@@ -130,11 +136,23 @@ struct prepared {
     png_uint_32 pixels_per_unit_x, pixels_per_unit_y;
     png_textp texts;
     int text_count;
+    png_memory* memory; // null: the C library's
 };
 
 // The one function with a setjmp. False, with s.message set, when libpng failed.
+png_voidp allocate_for(png_structp png, png_alloc_size_t size) {
+    return static_cast<png_memory*>(png_get_mem_ptr(png))->allocate(size);
+}
+
+void release_for(png_structp png, png_voidp block) {
+    static_cast<png_memory*>(png_get_mem_ptr(png))->release(block);
+}
+
 bool run_libpng(session& s, const prepared& p) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);
+    png_structp png =
+        p.memory ? png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning,
+                                             p.memory, allocate_for, release_for)
+                 : png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -156,45 +174,14 @@ std::size_t row_bytes_of(const png_picture& image) {
            (image.colour == png_colour::indexed ? 1 : static_cast<std::size_t>(image.channels));
 }
 
-} // namespace
-
-int png_index_depth(std::int32_t entries) {
-    return entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
-}
-
-png_method choose_png_method(const png_picture& image) {
-    if (problem_with(image)) return png_method::deflate;
-    std::vector<png_picture> parts;
-    if (row_bytes_of(image) * static_cast<std::size_t>(image.height) <= tried_whole_bytes) {
-        parts.push_back(image);
-    } else {
-        const std::int32_t rows = std::max(least_band_rows, image.height / sample_fraction);
-        for (std::int32_t b = 1; b <= sample_bands; ++b) {
-            png_picture band = image;
-            const std::int32_t top =
-                std::min(image.height - rows, static_cast<std::int32_t>(std::int64_t{image.height} *
-                                                                        b / (sample_bands + 1)));
-            band.first_row = image.first_row + static_cast<std::ptrdiff_t>(top) * image.stride;
-            band.height = std::min(rows, image.height);
-            parts.push_back(band);
-        }
-    }
-    std::size_t deflated = 0, runs = 0;
-    std::vector<std::uint8_t> trial;
-    for (const png_picture& part : parts) {
-        trial.clear();
-        if (!encode_png(part, {}, png_method::deflate, trial).empty()) return png_method::deflate;
-        deflated += trial.size();
-        trial.clear();
-        if (!encode_png(part, {}, png_method::runs, trial).empty()) return png_method::deflate;
-        runs += trial.size();
-    }
-    return runs <= deflated ? png_method::runs : png_method::deflate;
-}
-
-std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
-                       std::vector<std::uint8_t>& out) {
+std::string encode_with_libpng(const png_picture& image, const png_metadata& metadata,
+                               png_method method, std::vector<std::uint8_t>& out,
+                               png_memory* memory) {
     if (const char* problem = problem_with(image)) return problem;
+    // Room for a file of a quarter of the rows' bytes, so that the first
+    // pieces do not move the ones before them again and again.
+    out.reserve(out.size() + row_bytes_of(image) * static_cast<std::size_t>(image.height) / 4 +
+                png_signature_room);
     std::vector<png_color> palette(image.palette.size() / 3);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
@@ -219,7 +206,8 @@ std::string encode_png(const png_picture& image, const png_metadata& metadata, p
                      metadata.pixels_per_unit_x,
                      metadata.pixels_per_unit_y,
                      texts.data(),
-                     static_cast<int>(texts.size())};
+                     static_cast<int>(texts.size()),
+                     memory};
     if (!run_libpng(s, p)) {
         out.resize(size_before);
         return s.message;
@@ -227,18 +215,49 @@ std::string encode_png(const png_picture& image, const png_metadata& metadata, p
     return {};
 }
 
-std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
-                                std::vector<std::uint8_t>& out, png_method& used) {
-    if (const char* problem = problem_with(image)) return problem;
+// The method that makes the smaller file of the whole picture or its sample.
+png_method judge(const png_picture& image, png_memory* memory) {
+    std::vector<png_picture> parts;
+    if (row_bytes_of(image) * static_cast<std::size_t>(image.height) <= tried_whole_bytes) {
+        parts.push_back(image);
+    } else {
+        const std::int32_t rows = std::max(least_band_rows, image.height / sample_fraction);
+        for (std::int32_t b = 1; b <= sample_bands; ++b) {
+            png_picture band = image;
+            const std::int32_t top =
+                std::min(image.height - rows, static_cast<std::int32_t>(std::int64_t{image.height} *
+                                                                        b / (sample_bands + 1)));
+            band.first_row = image.first_row + static_cast<std::ptrdiff_t>(top) * image.stride;
+            band.height = std::min(rows, image.height);
+            parts.push_back(band);
+        }
+    }
+    std::size_t deflated = 0, runs = 0;
+    std::vector<std::uint8_t> trial;
+    for (const png_picture& part : parts) {
+        trial.clear();
+        if (!encode_png(part, {}, png_method::deflate, trial, memory).empty())
+            return png_method::deflate;
+        deflated += trial.size();
+        trial.clear();
+        if (!encode_png(part, {}, png_method::runs, trial, memory).empty())
+            return png_method::deflate;
+        runs += trial.size();
+    }
+    return runs <= deflated ? png_method::runs : png_method::deflate;
+}
+
+std::string encode_smaller(const png_picture& image, const png_metadata& metadata,
+                           std::vector<std::uint8_t>& out, png_method& used, png_memory* memory) {
     if (row_bytes_of(image) * static_cast<std::size_t>(image.height) > tried_whole_bytes) {
-        used = choose_png_method(image);
-        return encode_png(image, metadata, used, out);
+        used = judge(image, memory);
+        return encode_png(image, metadata, used, out, memory);
     }
     const std::size_t size_before = out.size();
-    std::string error = encode_png(image, metadata, png_method::runs, out);
+    std::string error = encode_png(image, metadata, png_method::runs, out, memory);
     if (!error.empty()) return error;
     std::vector<std::uint8_t> deflated;
-    error = encode_png(image, metadata, png_method::deflate, deflated);
+    error = encode_png(image, metadata, png_method::deflate, deflated, memory);
     if (!error.empty()) {
         out.resize(size_before);
         return error;
@@ -250,6 +269,79 @@ std::string encode_smallest_png(const png_picture& image, const png_metadata& me
         used = png_method::deflate;
     }
     return {};
+}
+
+} // namespace
+
+// Each block starts with its size, one alignment unit before what is handed out.
+png_memory::~png_memory() {
+    for (std::size_t i = 0; i < kept_count_; ++i) std::free(kept_[i]);
+}
+
+void* png_memory::allocate(std::size_t size) noexcept {
+    constexpr std::size_t header = alignof(std::max_align_t);
+    for (std::size_t i = 0; i < kept_count_; ++i) {
+        std::size_t kept_size = 0;
+        std::memcpy(&kept_size, kept_[i], sizeof kept_size);
+        if (kept_size != size) continue;
+        void* block = kept_[i];
+        kept_[i] = kept_[--kept_count_];
+        return static_cast<std::uint8_t*>(block) + header;
+    }
+    if (size > static_cast<std::size_t>(-1) - header) return nullptr;
+    void* block = std::malloc(header + size);
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return static_cast<std::uint8_t*>(block) + header;
+}
+
+void png_memory::release(void* p) noexcept {
+    if (!p) return;
+    void* block = static_cast<std::uint8_t*>(p) - alignof(std::max_align_t);
+    if (kept_count_ < kept_blocks)
+        kept_[kept_count_++] = block;
+    else
+        std::free(block);
+}
+
+int png_index_depth(std::int32_t entries) {
+    return entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
+}
+
+png_method choose_png_method(const png_picture& image) {
+    if (problem_with(image)) return png_method::deflate;
+    try {
+        return judge(image, nullptr);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return png_method::deflate;
+}
+
+std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
+                       std::vector<std::uint8_t>& out, png_memory* memory) {
+    const std::size_t size_before = out.size();
+    try {
+        return encode_with_libpng(image, metadata, method, out, memory);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out.resize(size_before);
+    return png_out_of_memory;
+}
+
+std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
+                                std::vector<std::uint8_t>& out, png_method& used,
+                                png_memory* memory) {
+    if (const char* problem = problem_with(image)) return problem;
+    const std::size_t size_before = out.size();
+    try {
+        return encode_smaller(image, metadata, out, used, memory);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out.resize(size_before);
+    return png_out_of_memory;
 }
 
 } // namespace celflip

@@ -63,6 +63,27 @@ enum class png_method { deflate, runs };
 // of the way down.
 png_method choose_png_method(const png_picture& image);
 
+// Memory for libpng and zlib kept from one picture to the next. Encoding the
+// frames of an animation allocates and frees blocks of the same sizes for
+// every frame; handed back to the C library, they would go back to the
+// system and be faulted in again, frame after frame. One per encoder, used by
+// one thread at a time; it frees what it keeps when destroyed.
+class png_memory {
+  public:
+    png_memory() = default;
+    ~png_memory();
+    png_memory(const png_memory&) = delete;
+    png_memory& operator=(const png_memory&) = delete;
+
+    void* allocate(std::size_t size) noexcept; // null when there is none
+    void release(void* block) noexcept;
+
+  private:
+    static constexpr std::size_t kept_blocks = 32;
+    void* kept_[kept_blocks] = {};
+    std::size_t kept_count_ = 0;
+};
+
 // What encode_png returns when memory ran out, whatever libpng's wording.
 inline constexpr const char* png_out_of_memory = "out of memory";
 
@@ -70,11 +91,12 @@ inline constexpr const char* png_out_of_memory = "out of memory";
 // why nothing could be encoded (the picture's geometry or palette,
 // png_out_of_memory, or libpng's message); `out` is left as it was then.
 std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
-                       std::vector<std::uint8_t>& out);
+                       std::vector<std::uint8_t>& out, png_memory* memory = nullptr);
 
 // The same with the method choose_png_method would choose, without encoding a
 // small picture a third time; `used` tells which it was.
 std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
-                                std::vector<std::uint8_t>& out, png_method& used);
+                                std::vector<std::uint8_t>& out, png_method& used,
+                                png_memory* memory = nullptr);
 
 } // namespace celflip

@@ -1,0 +1,246 @@
+// --format png: one PNG file a frame. The frames are pulled from the library
+// as palette indexes where they have them (RGB or RGBA otherwise) and
+// compressed by the encoder of src/output.
+//
+// Compressing takes far longer than decoding, so the frames after the first
+// are compressed by worker threads, one a processor, while this thread decodes
+// the next ones; each frame's pixels are copied for its worker. The files are
+// written here, in frame order, and the report comes out exactly as one
+// thread would make it: the decoder's lines of a frame and its "Saving as"
+// line are held until the frames before it are written.
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "celflip/celflip.h"
+#include "cli/convert_file.h"
+#include "output/frame_png.h"
+#include "output/png.h"
+
+namespace celflip {
+namespace {
+
+constexpr unsigned max_workers = 8;
+constexpr std::size_t frames_in_flight_per_worker = 2;
+
+// One frame on its way: a copy of what the encoder needs, the report lines
+// that come before its file, and, once a worker is done, the file.
+struct frame_job {
+    celflip_frame frame{};
+    std::vector<std::uint8_t> pixels, palette;
+    png_metadata metadata;
+    png_method method = png_method::deflate;
+    std::string name;
+    std::string lines; // the report before the file is written, line by line
+    std::vector<std::uint8_t> file;
+    std::string error;
+    bool done = false; // guarded by the pool's mutex
+};
+
+// Worker threads that compress the jobs handed to them, in any order.
+class encoder_pool {
+  public:
+    // Starts up to `count` workers; fewer (none) when the system refuses.
+    explicit encoder_pool(unsigned count) {
+        try {
+            for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~encoder_pool() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wanted_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+    encoder_pool(const encoder_pool&) = delete;
+    encoder_pool& operator=(const encoder_pool&) = delete;
+
+    std::size_t workers() const { return workers_.size(); }
+
+    void submit(frame_job* job) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(job);
+        }
+        wanted_.notify_one();
+    }
+    void wait_for(const frame_job& job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return job.done; });
+    }
+    static void encode(frame_job& job, png_memory& memory) {
+        job.error =
+            encode_png(png_picture_of(job.frame), job.metadata, job.method, job.file, &memory);
+    }
+
+  private:
+    void work() {
+        png_memory memory; // this worker's own
+        for (;;) {
+            frame_job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wanted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = queue_.front();
+                queue_.pop_front();
+            }
+            encode(*job, memory);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                job->done = true;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wanted_, finished_;
+    std::deque<frame_job*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Keeps the decoder's report lines until they may go out.
+void hold_line(void* context, const char* line, std::size_t length) {
+    std::string& held = *static_cast<std::string*>(context);
+    held.append(line, length);
+    held.push_back('\n');
+}
+
+void pass_lines(const std::string& lines, report& out) {
+    std::size_t at = 0;
+    for (std::size_t end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+        report_append(out, std::string_view{lines}.substr(at, end - at));
+        report_end_line(out);
+    }
+}
+
+// A copy of the frame that outlives the decoder's next call.
+void hold_frame(const celflip_frame& frame, frame_job& job) {
+    job.frame = frame;
+    job.pixels.assign(frame.pixels, frame.pixels + frame.size);
+    job.frame.pixels = job.pixels.data();
+    if (frame.palette) {
+        job.palette.assign(frame.palette, frame.palette + 3 * 256);
+        job.frame.palette = job.palette.data();
+    }
+    job.frame.mask = nullptr; // not needed: the alpha is in RGBA frames
+}
+
+} // namespace
+
+int convert_to_png(bytes input, std::string_view path, const convert_options& options,
+                   report& out) {
+    std::string held; // report lines not yet out
+    celflip_options decoding;
+    celflip_options_init(&decoding);
+    decoding.format = CELFLIP_INDEXED8;
+    decoding.max_buffer_bytes = options.max_buffer_bytes;
+    decoding.report = hold_line;
+    decoding.report_context = &held;
+    celflip_decoder* decoder = nullptr;
+    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
+        say(out, "Could not convert the file: out of memory");
+        return exit_failed;
+    }
+    std::vector<celflip_text> texts(celflip_text_count(decoder));
+    for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
+    const std::string stem = output_stem(path, options.output_dir);
+    bmp_writer_state writer;
+    bool failed = false;
+    png_memory memory;                // for the frames encoded here
+    std::optional<png_method> method; // chosen on the first frame, kept for the others
+    // Jobs outlive the pool, which is stopped (its workers joined) first.
+    std::deque<std::unique_ptr<frame_job>> in_flight, spare;
+    std::optional<encoder_pool> pool;
+
+    // Writes the oldest frame once it is encoded, after its report lines.
+    const auto write_oldest = [&] {
+        frame_job& job = *in_flight.front();
+        if (pool) pool->wait_for(job);
+        pass_lines(job.lines, out);
+        if (!job.error.empty()) {
+            report_encode_error(job.name, job.error, out);
+            failed = true;
+        } else if (!save_file(job.name, job.file, options.sink, out)) {
+            failed = true;
+        }
+        spare.push_back(std::move(in_flight.front())); // its buffers serve again
+        in_flight.pop_front();
+    };
+
+    celflip_frame frame;
+    celflip_status status;
+    while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
+        std::unique_ptr<frame_job> job;
+        if (spare.empty()) {
+            job = std::make_unique<frame_job>();
+        } else {
+            job = std::move(spare.front());
+            spare.pop_front();
+            job->file.clear();
+            job->error.clear();
+            job->done = false;
+        }
+        job->name = stem + std::to_string(frame.number) + ".png";
+        job->metadata = png_metadata_of(frame, texts.data(), texts.size());
+        job->lines.clear();
+        job->lines.swap(held); // held is empty again
+        report lines; // no sink: the lines are kept in its text
+        announce_file(writer, job->name, lines);
+        job->lines += lines.text;
+        if (!method) {
+            // The first frame: tried both ways here, and the choice kept.
+            png_method used = png_method::deflate;
+            job->frame = frame;
+            job->error =
+                encode_smallest_png(png_picture_of(frame), job->metadata, job->file, used, &memory);
+            method = used;
+            job->done = true;
+            in_flight.push_back(std::move(job));
+            write_oldest();
+            continue;
+        }
+        job->method = *method;
+        if (!pool) {
+            const unsigned processors = std::thread::hardware_concurrency();
+            pool.emplace(options.png_threads >= 0 ? static_cast<unsigned>(options.png_threads)
+                                                  : std::min(processors, max_workers));
+        }
+        if (pool->workers() == 0) {
+            job->frame = frame;
+            encoder_pool::encode(*job, memory);
+            job->done = true;
+            in_flight.push_back(std::move(job));
+            write_oldest();
+            continue;
+        }
+        hold_frame(frame, *job);
+        pool->submit(job.get());
+        in_flight.push_back(std::move(job));
+        while (in_flight.size() > frames_in_flight_per_worker * pool->workers()) write_oldest();
+    }
+    while (!in_flight.empty()) write_oldest();
+    pool.reset();
+    pass_lines(held, out);
+    if (status != CELFLIP_END) {
+        say(out, "Could not convert the file:", celflip_status_string(status));
+        failed = true;
+    }
+    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
+    celflip_close(decoder);
+    return failed ? exit_failed : exit_ok;
+}
+
+} // namespace celflip
