@@ -3,11 +3,11 @@
 // compressed by the encoder of src/output.
 //
 // Compressing takes far longer than decoding, so the frames after the first
-// are compressed by worker threads, one a processor, while this thread decodes
-// the next ones; each frame's pixels are copied for its worker. The files are
-// written here, in frame order, and the report comes out exactly as one
-// thread would make it: the decoder's lines of a frame and its "Saving as"
-// line are held until the frames before it are written.
+// are compressed by worker threads, one a processor besides this one, while
+// this thread decodes the next ones (and compresses too while it waits); each frame's pixels are
+// copied for its worker. The files are written here, in frame order, and the report comes out
+// exactly as one thread would make it: the decoder's lines of a frame and its "Saving as" line are
+// held until the frames before it are written.
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -28,7 +28,7 @@ namespace celflip {
 namespace {
 
 constexpr unsigned max_workers = 8;
-constexpr std::size_t frames_in_flight_per_worker = 2;
+constexpr std::size_t frames_in_flight_per_worker = 3;
 
 // One frame on its way: a copy of what the encoder needs, the report lines
 // that come before its file, and, once a worker is done, the file.
@@ -74,9 +74,23 @@ class encoder_pool {
         }
         wanted_.notify_one();
     }
-    void wait_for(const frame_job& job) {
+    // Waits until the job is done, meanwhile encoding, with `memory`, jobs
+    // that no worker has taken yet: this thread has nothing else to do, and
+    // so the pool needs a worker fewer than there are processors.
+    void wait_for(const frame_job& job, png_memory& memory) {
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return job.done; });
+        while (!job.done) {
+            if (queue_.empty()) {
+                finished_.wait(lock, [&] { return job.done || !queue_.empty(); });
+                continue;
+            }
+            frame_job* other = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            encode(*other, memory);
+            lock.lock();
+            other->done = true;
+        }
     }
     static void encode(frame_job& job, png_memory& memory) {
         job.error =
@@ -100,7 +114,7 @@ class encoder_pool {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 job->done = true;
             }
-            finished_.notify_all();
+            finished_.notify_one(); // only the decoding thread waits
         }
     }
 
@@ -168,7 +182,7 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
     // Writes the oldest frame once it is encoded, after its report lines.
     const auto write_oldest = [&] {
         frame_job& job = *in_flight.front();
-        if (pool) pool->wait_for(job);
+        if (pool) pool->wait_for(job, memory);
         pass_lines(job.lines, out);
         if (!job.error.empty()) {
             report_encode_error(job.name, job.error, out);
@@ -197,7 +211,7 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
         job->metadata = png_metadata_of(frame, texts.data(), texts.size());
         job->lines.clear();
         job->lines.swap(held); // held is empty again
-        report lines; // no sink: the lines are kept in its text
+        report lines;          // no sink: the lines are kept in its text
         announce_file(writer, job->name, lines);
         job->lines += lines.text;
         if (!method) {
@@ -215,8 +229,9 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
         job->method = *method;
         if (!pool) {
             const unsigned processors = std::thread::hardware_concurrency();
-            pool.emplace(options.png_threads >= 0 ? static_cast<unsigned>(options.png_threads)
-                                                  : std::min(processors, max_workers));
+            pool.emplace(options.png_threads >= 0
+                             ? static_cast<unsigned>(options.png_threads)
+                             : std::min(processors > 1 ? processors - 1 : 0, max_workers));
         }
         if (pool->workers() == 0) {
             job->frame = frame;
@@ -229,7 +244,8 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
         hold_frame(frame, *job);
         pool->submit(job.get());
         in_flight.push_back(std::move(job));
-        while (in_flight.size() > frames_in_flight_per_worker * pool->workers()) write_oldest();
+        while (in_flight.size() > frames_in_flight_per_worker * (pool->workers() + 1))
+            write_oldest();
     }
     while (!in_flight.empty()) write_oldest();
     pool.reset();

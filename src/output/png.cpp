@@ -18,17 +18,15 @@ namespace celflip {
 namespace {
 
 constexpr std::int32_t max_palette_entries = 256;
-// The two methods: zlib level and strategy, and the row filter.
-constexpr int deflate_level = 6, runs_level = 1;
 // A picture of at most this many bytes of rows is encoded both ways, and the
 // smaller kept; a larger one is judged on two bands of a sixteenth of its
 // rows each.
 constexpr std::size_t tried_whole_bytes = std::size_t{1} << 20;
 constexpr std::int32_t sample_bands = 2, sample_fraction = 16, least_band_rows = 2;
 constexpr std::size_t message_bytes = 200;
-// zlib's output buffer, and so the largest IDAT chunk: fewer chunks than
-// libpng's 8 KiB, each costing 12 bytes.
-constexpr std::size_t compression_buffer_bytes = std::size_t{1} << 16;
+// The largest IDAT chunk: fewer chunks than libpng's 8 KiB, each costing 12
+// bytes.
+constexpr std::size_t idat_bytes = std::size_t{1} << 16;
 // Bytes of a PNG file besides its image data: signature, IHDR, PLTE, tRNS, IEND.
 constexpr std::size_t png_signature_room = 1024;
 
@@ -83,26 +81,15 @@ const char* problem_with(const png_picture& image) {
     return nullptr;
 }
 
-// Everything from the header to the end, between setjmp and longjmp.
-void write_file(png_structp png, png_infop info, session& s, const png_picture& image,
-                png_method method, const png_color* palette, const png_byte* alpha,
-                const png_uint_32 pixels_per_unit_x, const png_uint_32 pixels_per_unit_y,
-                png_textp texts, int text_count) {
+// Everything from the header to the end, between setjmp and longjmp. The
+// image data comes compressed (png_rows.h); libpng writes the chunks.
+void write_file(png_structp png, png_infop info, session& s, const png_picture& image, int depth,
+                const std::vector<std::uint8_t>& image_data, const png_color* palette,
+                const png_byte* alpha, const png_uint_32 pixels_per_unit_x,
+                const png_uint_32 pixels_per_unit_y, png_textp texts, int text_count) {
     png_set_write_fn(png, &s, on_write, nullptr);
-    png_set_compression_buffer_size(png, compression_buffer_bytes);
     const bool indexed = image.colour == png_colour::indexed;
-    const bool runs = method == png_method::runs;
-    png_set_compression_level(png, runs ? runs_level : deflate_level);
-    png_set_compression_strategy(png, runs ? Z_RLE : Z_DEFAULT_STRATEGY);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                   !runs     ? PNG_FILTER_NONE
-                   : indexed ? PNG_FILTER_UP
-                             : PNG_FILTER_PAETH);
-    // The indexes come from pictures of at most as many colours as the
-    // palette has: libpng's check of every byte is not needed.
-    png_set_check_for_invalid_index(png, 0);
     const auto entries = static_cast<std::int32_t>(image.palette.size() / 3);
-    const int depth = indexed && !image.byte_indexes ? png_index_depth(entries) : 8;
     const int colour_type = indexed                            ? PNG_COLOR_TYPE_PALETTE
                             : image.colour == png_colour::rgba ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                : PNG_COLOR_TYPE_RGB;
@@ -118,19 +105,18 @@ void write_file(png_structp png, png_infop info, session& s, const png_picture& 
         png_set_pHYs(png, info, pixels_per_unit_x, pixels_per_unit_y, PNG_RESOLUTION_UNKNOWN);
     if (text_count > 0) png_set_text(png, info, texts, text_count);
     png_write_info(png, info);
-    if (indexed && depth < 8) png_set_packing(png); // one index a byte in, packed out
-    if (!indexed && image.colour == png_colour::rgb && image.channels == 4)
-        png_set_filler(png, 0, PNG_FILLER_AFTER); // the fourth byte is dropped
-    if (!indexed && image.bgr) png_set_bgr(png);
-    const std::uint8_t* row = image.first_row;
-    for (std::int32_t y = 0; y < image.height; ++y, row += image.stride) png_write_row(png, row);
-    png_write_end(png, nullptr);
+    static constexpr png_byte idat[] = "IDAT", iend[] = "IEND";
+    for (std::size_t at = 0; at < image_data.size(); at += idat_bytes)
+        png_write_chunk(png, idat, image_data.data() + at,
+                        std::min(idat_bytes, image_data.size() - at));
+    png_write_chunk(png, iend, nullptr, 0);
 }
 
 // What libpng is given, made beforehand.
 struct prepared {
     const png_picture* image;
-    png_method method;
+    int depth;
+    const std::vector<std::uint8_t>* image_data;
     const png_color* palette;
     const png_byte* alpha;
     png_uint_32 pixels_per_unit_x, pixels_per_unit_y;
@@ -163,8 +149,8 @@ bool run_libpng(session& s, const prepared& p) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    write_file(png, info, s, *p.image, p.method, p.palette, p.alpha, p.pixels_per_unit_x,
-               p.pixels_per_unit_y, p.texts, p.text_count);
+    write_file(png, info, s, *p.image, p.depth, *p.image_data, p.palette, p.alpha,
+               p.pixels_per_unit_x, p.pixels_per_unit_y, p.texts, p.text_count);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -197,10 +183,20 @@ std::string encode_with_libpng(const png_picture& image, const png_metadata& met
         texts[i].text = const_cast<char*>(metadata.texts[i].text.data());
         texts[i].text_length = metadata.texts[i].text.size();
     }
+    const auto entries = static_cast<std::int32_t>(palette.size());
+    const int depth =
+        image.colour == png_colour::indexed && !image.byte_indexes ? png_index_depth(entries) : 8;
+    png_memory local;
+    png_memory& kept = memory ? *memory : local;
+    kept.image_data.clear();
+    if (std::string error = kept.rows.compress(image, depth, method, kept.image_data);
+        !error.empty())
+        return error;
     const std::size_t size_before = out.size();
     session s{&out, {}};
     const prepared p{&image,
-                     method,
+                     depth,
+                     &kept.image_data,
                      palette.data(),
                      alpha.data(),
                      metadata.pixels_per_unit_x,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "output/png_rows.h"
 
 namespace celflip {
 
@@ -77,6 +78,10 @@ class png_memory {
 
     void* allocate(std::size_t size) noexcept; // null when there is none
     void release(void* block) noexcept;
+
+    // The zlib stream and its buffers, and the image data of the last picture.
+    png_row_compressor rows;
+    std::vector<std::uint8_t> image_data;
 
   private:
     static constexpr std::size_t kept_blocks = 32;
