@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "celflip/celflip.h"
+#include "output/png.h"
 #include "support/bmp_reader.h"
 #include "support/convert_capture.h"
 #include "support/ffmpeg_frames.h"
@@ -497,6 +498,86 @@ TEST(PngIndependent, TransparencyAsFfmpegReadsTheIffFiles) {
                 expected[a] = static_cast<std::uint8_t>((expected[a] >> 4) * 17);
         EXPECT_EQ(decoded[i][0].pixels, expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The encoder on its own: pictures of every input layout the library hands
+// it (indexes packed to 1, 2, 4 or 8 bits, RGB in 3 or 4 bytes, BGR, RGBA,
+// rows bottom-up), wide and tall enough that the rows are filtered and
+// compressed in several bands, read back by libpng (which checks the zlib
+// stream's Adler-32) with every pixel equal, both ways of compressing.
+TEST(PngEncoder, EveryLayoutReadsBackWithItsPixels) {
+    struct layout {
+        const char* name;
+        celflip::png_colour colour;
+        int channels, entries;
+        bool bgr, bottom_up;
+    };
+    const layout layouts[] = {
+        {"2 colours", celflip::png_colour::indexed, 1, 2, false, false},
+        {"4 colours", celflip::png_colour::indexed, 1, 4, false, false},
+        {"13 colours", celflip::png_colour::indexed, 1, 13, false, false},
+        {"256 colours", celflip::png_colour::indexed, 1, 256, false, false},
+        {"RGB", celflip::png_colour::rgb, 3, 0, false, false},
+        {"RGB in 4 bytes", celflip::png_colour::rgb, 4, 0, false, false},
+        {"BGR bottom-up", celflip::png_colour::rgb, 3, 0, true, true},
+        {"RGBA", celflip::png_colour::rgba, 4, 0, false, false},
+        {"BGRA", celflip::png_colour::rgba, 4, 0, true, false},
+    };
+    constexpr int width = 333, height = 411; // rows of odd lengths, several 64 KiB bands
+    std::mt19937 random(7);
+    for (const layout& l : layouts)
+        for (const auto method : {celflip::png_method::deflate, celflip::png_method::runs}) {
+            SCOPED_TRACE(std::string(l.name) +
+                         (method == celflip::png_method::runs ? ", runs" : ", deflate"));
+            const auto stride = static_cast<std::ptrdiff_t>(width) * l.channels;
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height);
+            // Runs and noise, so that both filters and zlib's matches have work.
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<std::uint8_t>((i / 97) % 3 == 0 ? random() : (i / 5) * 7);
+            std::vector<std::uint8_t> palette;
+            if (l.entries > 0) {
+                for (auto& p : pixels) p = static_cast<std::uint8_t>(p % l.entries);
+                for (int e = 0; e < l.entries; ++e)
+                    palette.insert(palette.end(), {static_cast<std::uint8_t>(e),
+                                                   static_cast<std::uint8_t>(255 - e),
+                                                   static_cast<std::uint8_t>(e * 3)});
+            }
+            celflip::png_picture picture;
+            picture.width = width;
+            picture.height = height;
+            picture.colour = l.colour;
+            picture.channels = l.channels;
+            picture.bgr = l.bgr;
+            picture.palette = palette;
+            picture.first_row = l.bottom_up ? pixels.data() + stride * (height - 1) : pixels.data();
+            picture.stride = l.bottom_up ? -stride : stride;
+            std::vector<std::uint8_t> file;
+            ASSERT_EQ(celflip::encode_png(picture, {}, method, file), "");
+            const auto png = fixture::read_png(file);
+            ASSERT_TRUE(png.ok);
+            ASSERT_EQ(png.width, width);
+            ASSERT_EQ(png.height, height);
+            long differing = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* p = picture.first_row + y * picture.stride + x * l.channels;
+                    fixture::rgba want{};
+                    if (l.entries > 0) {
+                        want = {palette[3u * p[0]], palette[3u * p[0] + 1], palette[3u * p[0] + 2],
+                                0xFF};
+                    } else {
+                        const int red = l.bgr ? p[2] : p[0], blue = l.bgr ? p[0] : p[2];
+                        want = {red, p[1], blue,
+                                l.colour == celflip::png_colour::rgba ? p[3] : 0xFF};
+                    }
+                    if (fixture::rgba_at(png.rgba, width, x, y) != want) ++differing;
+                }
+            EXPECT_EQ(differing, 0);
+        }
 }
 
 } // namespace
