@@ -73,16 +73,20 @@ void append_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// Row y of the picture in PNG's byte layout.
-void lay_out_row(const png_picture& image, std::int32_t y, int depth, std::uint8_t* out,
-                 std::size_t row_bytes) {
+// Whether the picture's rows are already in PNG's byte layout.
+bool laid_out_as_png(const png_picture& image, int depth) {
+    if (image.colour == png_colour::indexed) return depth == 8;
+    return !image.bgr && image.channels == (image.colour == png_colour::rgba ? 4 : 3);
+}
+
+// Row y of the picture in PNG's byte layout, made in `out` unless the picture
+// holds it already.
+const std::uint8_t* lay_out_row(const png_picture& image, std::int32_t y, int depth, bool as_is,
+                                std::uint8_t* out, std::size_t row_bytes) {
     const std::uint8_t* in = image.first_row + static_cast<std::ptrdiff_t>(y) * image.stride;
+    if (as_is) return in;
     const auto width = static_cast<std::size_t>(image.width);
     if (image.colour == png_colour::indexed) {
-        if (depth == 8) {
-            std::memcpy(out, in, width);
-            return;
-        }
         // The leftmost pixel in the most significant bits.
         const auto bits = static_cast<unsigned>(depth);
         const unsigned per_byte = 8 / bits, mask = (1u << bits) - 1;
@@ -90,21 +94,19 @@ void lay_out_row(const png_picture& image, std::int32_t y, int depth, std::uint8
         for (std::size_t x = 0; x < width; ++x)
             out[x / per_byte] |= static_cast<std::uint8_t>(
                 (in[x] & mask) << (8 - bits * (static_cast<unsigned>(x % per_byte) + 1)));
-        return;
+        return out;
     }
-    const std::size_t in_step = static_cast<std::size_t>(image.channels);
+    const auto in_step = static_cast<std::size_t>(image.channels);
     const std::size_t out_step = image.colour == png_colour::rgba ? 4 : 3;
-    if (!image.bgr && in_step == out_step) {
-        std::memcpy(out, in, row_bytes);
-        return;
-    }
     const std::size_t red = image.bgr ? 2 : 0, blue = image.bgr ? 0 : 2;
-    for (std::size_t x = 0; x < width; ++x, in += in_step, out += out_step) {
-        out[0] = in[red];
-        out[1] = in[1];
-        out[2] = in[blue];
-        if (out_step == 4) out[3] = in[3];
+    std::uint8_t* at = out;
+    for (std::size_t x = 0; x < width; ++x, in += in_step, at += out_step) {
+        at[0] = in[red];
+        at[1] = in[1];
+        at[2] = in[blue];
+        if (out_step == 4) at[3] = in[3];
     }
+    return out;
 }
 
 void filter_row(std::uint8_t type, const std::uint8_t* row, const std::uint8_t* above,
@@ -137,7 +139,7 @@ struct png_row_compressor::state {
     bool ready = false;
     int level = 0, strategy = 0;
     std::uint32_t adler = 1;
-    std::vector<std::uint8_t> above, row, band;
+    std::vector<std::uint8_t> zeros, above, row, band;
 
     state() = default;
     state(const state&) = delete;
@@ -216,16 +218,23 @@ std::string png_row_compressor::compress(const png_picture& image, int depth, pn
     const std::size_t row_bytes =
         indexed ? (width * static_cast<std::size_t>(depth) + 7) / 8 : width * pixel_bytes;
     const std::size_t rows_a_band = std::max<std::size_t>(1, band_bytes / (row_bytes + 1));
-    s.above.assign(row_bytes, 0); // the row above the first is taken as zeros
+    // The row above the first is taken as zeros.
+    s.zeros.assign(row_bytes, 0);
     s.row.resize(row_bytes);
+    s.above.resize(row_bytes);
+    const bool as_is = laid_out_as_png(image, depth);
+    const std::uint8_t* above = s.zeros.data();
     s.band.resize(std::min(rows_a_band, static_cast<std::size_t>(image.height)) * (row_bytes + 1));
     std::size_t filled = 0;
     for (std::int32_t y = 0; y < image.height; ++y) {
-        lay_out_row(image, y, depth, s.row.data(), row_bytes);
-        filter_row(filter, s.row.data(), s.above.data(), row_bytes, pixel_bytes,
-                   s.band.data() + filled);
+        const std::uint8_t* row = lay_out_row(image, y, depth, as_is, s.row.data(), row_bytes);
+        filter_row(filter, row, above, row_bytes, pixel_bytes, s.band.data() + filled);
         filled += row_bytes + 1;
-        std::swap(s.above, s.row);
+        if (!as_is) {
+            std::swap(s.above, s.row);
+            row = s.above.data();
+        }
+        above = row;
         const bool last = y + 1 == image.height;
         if (filled == s.band.size() || last) {
             if (std::string error = s.feed(s.band.data(), filled, last, out); !error.empty())
