@@ -1,6 +1,6 @@
-// Animated PNG. The first frame is a whole PNG file made by libpng, with the
-// metadata; each later frame is the rectangle that changed, made by libpng as
-// a PNG of its own, of which only the zlib stream of its IDAT chunks is kept.
+// Animated PNG. The first frame is a whole PNG file made by the PNG encoder,
+// with the metadata; each later frame is the rectangle that changed, encoded
+// as a PNG of its own, of which only the zlib stream of its IDAT chunks is kept.
 // finish() puts the first file's chunks, acTL, an fcTL before each frame and
 // the later frames' streams in fdAT chunks together.
 #include "output/apng.h"
