@@ -67,9 +67,11 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
             const decode_status s = read_rghd(c.data, c.size, header);
             if (c.data.size() >= rghd_bytes && c.size >= rghd_bytes) {
                 say(out, "--> Dimensions  : ", header.width, " x ", header.height);
-                say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type),
-                    static_cast<std::int64_t>(header.pixel_bits), "bits",
-                    rgfx_has_alpha(header.bitmap_type) ? "with alpha" : "");
+                const auto bits = static_cast<std::int64_t>(header.pixel_bits);
+                if (rgfx_has_alpha(header.bitmap_type))
+                    say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits with alpha");
+                else
+                    say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits");
                 say(out, "--> Compression  : ", static_cast<std::int64_t>(header.compression),
                     compression_name(header.compression));
             }
