@@ -268,6 +268,10 @@ TEST(Families, DyuvRoundTripWithStartsAfterTheData) {
                   }),
                   "");
         EXPECT_EQ(got[1].y, 25); // the steps reached what was wanted
+        // IPAR 3 : 4 is the PNG's dots per unit across and down.
+        const auto png = fixture::read_png(as_png(fixture::cdi_file(p)).files.at("pic0.png"));
+        EXPECT_TRUE(png.has_phys);
+        EXPECT_EQ(png.phys_x * 4, png.phys_y * 3);
     }
 }
 

@@ -54,9 +54,13 @@ family_outcome handle_cdi(run_state& state, const family_group& g, report& out) 
         } else if (same_id(c.id, id_ipar)) {
             report_family_header("Image Parameters", c, out);
             if (c.data.size() >= ipar_bytes) {
-                picture.aspect_x = be16_at(c.data, ipar_at_aspect_x);
-                picture.aspect_y = be16_at(c.data, ipar_at_aspect_y);
-                say(out, "--> Aspect  : ", picture.aspect_x, " : ", picture.aspect_y);
+                // IPAR's x : y is the ratio of the picture's dots per unit
+                // across and down: a pixel y wide and x high.
+                const std::int32_t x = be16_at(c.data, ipar_at_aspect_x);
+                const std::int32_t y = be16_at(c.data, ipar_at_aspect_y);
+                picture.aspect_x = y;
+                picture.aspect_y = x;
+                say(out, "--> Aspect  : ", x, " : ", y);
             }
         } else if (same_id(c.id, id_plte)) {
             report_family_header("Palette", c, out);

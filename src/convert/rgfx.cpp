@@ -144,8 +144,10 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
         unpacked = inflated;
     }
     if (!family_buffers(state, header.width, header.height, chunky, alpha, out)) return refused;
-    picture.aspect_x = aspect(header.x_aspect);
-    picture.aspect_y = aspect(header.y_aspect);
+    // RGHD's x : y aspect is the ratio of dots per unit across and down: a
+    // pixel y wide and x high.
+    picture.aspect_x = aspect(header.y_aspect);
+    picture.aspect_y = aspect(header.x_aspect);
     frame_buffers& buffers = state.buffers;
     decode_status status =
         decode_rgfx_body(unpacked, header, buffers.indexes, buffers.pixels, buffers.alpha);

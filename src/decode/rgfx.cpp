@@ -15,9 +15,9 @@
 #include "decode/rgfx.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "decode/pixel_rows.h"
 #include "iff/formats.h"
@@ -33,7 +33,10 @@ std::uint8_t widen5(unsigned v) {
 }
 
 std::uint8_t float_channel(std::uint32_t bits, bool inverted = false) {
-    const float stored = std::bit_cast<float>(bits);
+    // The bits as an IEEE float (memcpy: Emscripten's library lacks std::bit_cast).
+    static_assert(sizeof(float) == sizeof bits);
+    float stored;
+    std::memcpy(&stored, &bits, sizeof stored);
     const float v = inverted ? 1.0f - stored : stored;
     if (!(v > 0.0f)) return 0; // NaN too
     if (v >= 1.0f) return 255;
