@@ -145,6 +145,20 @@ TEST(Families, MayaSmallTilesAndTheShortHeader) {
               "");
 }
 
+TEST(Families, MayaTextChunksAtTheirFourBytePadding) {
+    // NAME of 5 bytes is padded to 8: read at 2-byte padding, AUTH would be lost.
+    byte_vec file = fixture::maya_file(3, 2, card(3, 2), {});
+    byte_vec texts = fixture::chunk4("NAME", byte_vec{'T', 'i', 't', 'l', 'e'});
+    fixture::append(texts, fixture::chunk4("AUTH", byte_vec{'M', 'e'}));
+    file.insert(file.begin() + 12, texts.begin(), texts.end());
+    const auto size = static_cast<std::uint32_t>(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+    const auto png = as_png(file);
+    ASSERT_EQ(png.status, 0) << png.report;
+    EXPECT_EQ(fixture::read_png(png.files.at("pic0.png")).texts,
+              (std::vector<std::pair<std::string, std::string>>{{"Title", "Title"}, {"Author", "Me"}}));
+}
+
 // ---- CD-i ----
 
 std::vector<fixture::colour> distinct_colours(int n) {
