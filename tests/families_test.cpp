@@ -156,7 +156,8 @@ TEST(Families, MayaTextChunksAtTheirFourBytePadding) {
     const auto png = as_png(file);
     ASSERT_EQ(png.status, 0) << png.report;
     EXPECT_EQ(fixture::read_png(png.files.at("pic0.png")).texts,
-              (std::vector<std::pair<std::string, std::string>>{{"Title", "Title"}, {"Author", "Me"}}));
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Title", "Title"}, {"Author", "Me"}, {"Author", "test"}})); // the writer's own AUTH
 }
 
 // ---- CD-i ----
