@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz targets: small valid pictures of every
 // display mode (1 to 8 planes, Extra-Half-Brite, HAM6, HAM8, 24 planes; plain,
 // ByteRun1 and VDAT bodies), of the other picture forms and line palettes, a
-// BODY whose size was never filled in, a palette file, and animations of
-// methods 5, d and e, as whole files for
+// BODY whose size was never filled in, a palette file, pictures of the other
+// families (Maya, CD-i, RGFX), and animations of methods 5, d and e, as
+// whole files for
 // fuzz_convert and as prefixed decoder inputs for fuzz_body and fuzz_delta.
 // With a folder of real files as well, each file seeds fuzz_convert as it
 // stands, and its BODY and DLTA chunks, with the BMHD and ANHD before them,
@@ -16,6 +17,7 @@
 
 #include "fuzz_input.h"
 #include "support/anim_encoders.h"
+#include "support/family_writers.h"
 #include "support/iff_writer.h"
 #include "support/rare_writers.h"
 
@@ -306,6 +308,78 @@ int main(int argc, char** argv) {
                  fixture::form("ILBM", {fixture::bmhd(w, h, 4, 0, 1), fixture::cmap(palette),
                                         fixture::camg(0x800), fixture::chunk(id, data),
                                         fixture::body(fixture::byterun1(planar))}));
+    }
+
+    // The other picture families: Maya tiles of every layout (raw and packed,
+    // tiles at the edges), CD-i palette codings and DYUV, RGFX layouts plain
+    // and zlib-packed, and a CAT of several pictures.
+    {
+        const int w = 21, h = 11;
+        std::vector<fixture::rgba16> pixels;
+        for (const std::uint32_t v : card(w, h, 16, 0))
+            pixels.push_back({static_cast<std::uint16_t>(v * 0x1111), static_cast<std::uint16_t>(v * 0x0F0F),
+                              static_cast<std::uint16_t>(~v * 0x1001), static_cast<std::uint16_t>(v << 12)});
+        for (const bool alpha : {false, true})
+            for (const bool wide : {false, true})
+                for (const bool packed : {false, true})
+                    save("convert",
+                         std::string("maya_") + (alpha ? "rgba" : "rgb") + (wide ? "16" : "8") +
+                             (packed ? "_rle" : "_raw") + ".iff",
+                         fixture::maya_file(w, h, pixels, {alpha, wide, packed, 8, true}));
+        std::vector<std::uint8_t> indexes;
+        for (const std::uint32_t v : card(w, h, 4, 0)) indexes.push_back(static_cast<std::uint8_t>(v));
+        const struct {
+            const char* name;
+            int model, depth;
+        } codings[] = {{"clut8", 4, 8}, {"clut7", 5, 8}, {"clut4", 6, 4}, {"rl7", 8, 8}};
+        for (const auto& k : codings) {
+            fixture::cdi_picture p;
+            p.width = w, p.height = h, p.model = k.model, p.depth = k.depth;
+            p.palette = fixture::ramp_palette(16);
+            p.idat = k.model == 8 ? fixture::cdi_rl7(indexes, w, h)
+                                  : fixture::cdi_clut_rows(indexes, w, h, k.depth, 0x62);
+            save("convert", std::string("cdi_") + k.name + ".iff", fixture::cdi_file(p));
+        }
+        fixture::cdi_picture dyuv;
+        dyuv.width = w, dyuv.height = h, dyuv.model = 3, dyuv.yuv_each_line = true;
+        std::vector<fixture::yuv> wanted, starts;
+        for (int y = 0; y < h; ++y) {
+            starts.push_back({static_cast<std::uint8_t>(y * 20), 128, 128});
+            dyuv.yuvs.insert(dyuv.yuvs.end(), {starts.back().y, 128, 128});
+            for (int x = 0; x < w; ++x)
+                wanted.push_back({static_cast<std::uint8_t>(x * 11 + y), static_cast<std::uint8_t>(x * 5),
+                                  static_cast<std::uint8_t>(255 - y * 9)});
+        }
+        dyuv.idat = fixture::cdi_dyuv(wanted, w, h, starts);
+        save("convert", "cdi_dyuv.iff", fixture::cdi_file(dyuv));
+        const std::uint32_t layouts[] = {fixture::rgfx_chunky8,
+                                         fixture::rgfx_rgb24,
+                                         fixture::rgfx_rgb32 | fixture::rgfx_alpha,
+                                         fixture::rgfx_rgb15,
+                                         fixture::rgfx_rgb16,
+                                         fixture::rgfx_rgb48,
+                                         fixture::rgfx_rgb64 | fixture::rgfx_inverted_alpha,
+                                         fixture::rgfx_rgb96,
+                                         fixture::rgfx_rgb128 | fixture::rgfx_alpha};
+        std::vector<byte_vec> pictures;
+        for (const std::uint32_t type : layouts)
+            for (const std::uint32_t compression : {0u, 2u}) {
+                fixture::rgfx_picture p;
+                p.width = w, p.height = h, p.bitmap_type = type, p.compression = compression;
+                p.body = fixture::rgfx_pixels(type, pixels);
+                p.colours = fixture::ramp_palette(256);
+                p.transparent = type == fixture::rgfx_chunky8, p.transparent_index = 3;
+                p.sview5_form_size = compression == 0;
+                pictures.push_back(fixture::rgfx_file(p));
+                save("convert", "rgfx_" + std::to_string(type & 0xFFFF) + "_c" + std::to_string(compression) + ".iff",
+                     pictures.back());
+            }
+        byte_vec cat{'C', 'A', 'T', ' '};
+        byte_vec inner{'R', 'G', 'F', 'X'};
+        for (std::size_t i = 0; i < 3; ++i) fixture::append(inner, pictures[i]);
+        fixture::put_be32(cat, static_cast<std::uint32_t>(inner.size()));
+        fixture::append(cat, inner);
+        save("convert", "cat_rgfx.iff", cat);
     }
 
     // Animations: frames of a moving test card, each delta made against the

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "core/image.h"
 #include "support/convert_capture.h"
 #include "support/anim_encoders.h"
+#include "support/family_writers.h"
 #include "support/iff_writer.h"
 #include "support/rare_writers.h"
 
@@ -270,6 +272,61 @@ TEST(Malformed, DamagedFilesTable) {
     };
     byte_vec maya_file = fixture::form("CIMG", {fixture::chunk("TBHD", byte_vec(32, 0))});
     std::copy_n("FOR4", 4, maya_file.begin());
+    // The other picture families: a Maya picture of 2 x 2 RGB from its TBHD
+    // fields and tiles, a CD-i CLUT8 picture of 4 x 2 and an RGFX one.
+    auto maya = [](const byte_vec& tbhd, std::vector<byte_vec> tiles) {
+        for (auto& t : tiles) t = fixture::chunk4("RGBA", t);
+        return fixture::for4("CIMG", {fixture::chunk4("TBHD", tbhd), fixture::for4("TBMP", tiles)});
+    };
+    auto maya_tbhd = [](int tiles, int width = 2, int height = 2, int bytes = 0) {
+        return fixture::tbhd_data(width, height, 1, bytes, tiles, 1);
+    };
+    auto tile = [](std::initializer_list<std::uint8_t> corners, const byte_vec& data) {
+        byte_vec t(corners);
+        fixture::append(t, data);
+        return t;
+    };
+    const byte_vec raw_2x2(12, 0x40);
+    const std::vector<fixture::rgba16> maya_pixels(40 * 30, {0x1234, 0x5678, 0x9ABC, 0xFFFF});
+    const byte_vec maya_whole = fixture::maya_file(40, 30, maya_pixels, {false, false, false, 64, true});
+    fixture::cdi_picture cdi;
+    cdi.width = 4, cdi.height = 2, cdi.model = 4;
+    cdi.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    cdi.idat = fixture::cdi_clut_rows({0, 1, 2, 3, 3, 2, 1, 0}, 4, 2, 8);
+    auto cdi_with = [&](auto change) {
+        fixture::cdi_picture p = cdi;
+        change(p);
+        return fixture::cdi_file(p);
+    };
+    auto imag = [](const std::vector<byte_vec>& chunks) { return fixture::form("IMAG", chunks); };
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 4, rgfx.height = 2;
+    rgfx.body = byte_vec(24, 0x33);
+    auto rgfx_with = [&](auto change) {
+        fixture::rgfx_picture p = rgfx;
+        change(p);
+        return fixture::rgfx_file(p);
+    };
+    // An RGFX file whose packed RBOD is replaced: the unpacked length, then `stream`.
+    auto packed_rgfx = [&](std::uint32_t length, const byte_vec& stream) {
+        fixture::rgfx_picture p = rgfx;
+        p.compression = 2;
+        byte_vec rbod;
+        fixture::put_be32(rbod, length);
+        fixture::append(rbod, stream);
+        byte_vec f = fixture::rgfx_file(p);
+        const auto at = static_cast<std::size_t>(std::search(f.begin(), f.end(), std::begin("RBOD"),
+                                                             std::begin("RBOD") + 4) - f.begin());
+        f.resize(at);
+        fixture::append(f, fixture::chunk("RBOD", rbod));
+        return with_be32(f, 4, static_cast<std::uint32_t>(f.size() - 8));
+    };
+    const byte_vec packed_picture = fixture::zlib_pack(rgfx.body);
+    byte_vec packed_more = rgfx.body;
+    packed_more.push_back(0x33);
+    byte_vec packed_damaged = packed_picture;
+    packed_damaged[3] ^= 0xFF;
+    const byte_vec rgfx_whole = fixture::rgfx_file(rgfx);
 
     const std::vector<file_case> cases{
         // Sizes.
@@ -330,8 +387,8 @@ TEST(Malformed, DamagedFilesTable) {
          fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0)),
                                 fixture::chunk("BODY", byte_vec(100, 0x40))}),
          1, "No picture found: FORM 8SVX is not a picture form Celflip reads", {}},
-        {"a Maya picture", maya_file, 1,
-         "No picture found: FOR4 CIMG is not a picture form Celflip reads", {}},
+        {"a Maya depth map (no RGB channels)", maya_file, 1,
+         "--> unsupported: Maya picture without RGB channels (a depth map or alpha alone)\n", {}},
         {"an ILBM without chunks", fixture::form("ILBM", {}), 1,
          "Input ended early: no frame found", {}},
         {"a pad byte missing at the very end",
@@ -475,6 +532,76 @@ TEST(Malformed, DamagedFilesTable) {
              std::to_string(chunks_of(pic).back().data_end - chunks_of(pic).back().data_begin) +
              " bytes after it\nDecompressing Body!\n",
          pic0},
+        // The other picture families.
+        {"Maya tile outside the picture", maya(maya_tbhd(1), {tile({0, 0, 0, 0, 0, 2, 0, 1}, byte_vec(18, 0))}),
+         1, "--> malformed: RGBA tile outside the picture\n", {}},
+        {"Maya tile corners inverted", maya(maya_tbhd(1), {tile({0, 1, 0, 0, 0, 0, 0, 1}, raw_2x2)}), 1,
+         "--> malformed: RGBA tile corners inverted\n", {}},
+        {"Maya tile count other than TBHD's", maya(maya_tbhd(2), {tile({0, 0, 0, 0, 0, 1, 0, 1}, raw_2x2)}),
+         1, "--> malformed: RGBA tile count differs from TBHD\n", {}},
+        {"Maya run past its plane", maya(maya_tbhd(1), {tile({0, 0, 0, 0, 0, 1, 0, 1}, {0x84, 0x10})}), 1,
+         "--> malformed: RGBA tile run goes past its plane\n", {}},
+        {"Maya packed tile that ends inside a plane",
+         maya(maya_tbhd(1), {tile({0, 0, 0, 0, 0, 1, 0, 1}, {0x83, 0x10, 0x83, 0x20})}), 1,
+         "--> malformed: RGBA tile ends inside a plane\n", {}},
+        {"Maya file cut inside a tile", cut(maya_whole, maya_whole.size() - 100), 1,
+         "--> input ended early: RGBA tile ends inside its pixels\n", {{"pic0.bmp", ""}}},
+        {"Maya TBHD of 20 bytes", fixture::for4("CIMG", {fixture::chunk4("TBHD", byte_vec(20, 0))}), 1,
+         "--> malformed: TBHD is neither 24 nor 32 bytes\n", {}},
+        {"Maya 16 bits a channel written as 2", maya(maya_tbhd(0, 2, 2, 2), {}), 1,
+         "--> malformed: TBHD bytes a channel is neither 0 nor 1\n", {}},
+        {"Maya negative width", maya(maya_tbhd(0, -2, 2), {}), 1,
+         "--> malformed: TBHD width or height not positive\n", {}},
+        {"largest Maya picture is refused", maya(maya_tbhd(0, 65535, 65535), {}), 1,
+         "Unsupported picture size: a buffer would exceed 2147483647 bytes\n", {}},
+        {"Maya picture without TBHD", fixture::for4("CIMG", {fixture::for4("TBMP", {})}), 1,
+         "--> malformed: CIMG without TBHD\n", {}},
+        {"CD-i PLTE count larger than its colours",
+         imag({fixture::chunk("IHDR", fixture::ihdr_data(cdi)), fixture::chunk("PLTE", byte_vec{0, 0, 0, 200, 1, 2, 3}),
+               fixture::chunk("IDAT", cdi.idat)}),
+         1, "--> malformed: PLTE holds fewer colours than its count\n", {}},
+        {"CD-i PLTE past register 255", cdi_with([](auto& p) { p.palette_offset = 254; }), 1,
+         "--> malformed: PLTE colours reach past register 255\n", {}},
+        {"CD-i pixel of a colour PLTE does not load", cdi_with([](auto& p) { p.idat[5] = 9; }), 1,
+         "--> malformed: pixel of a colour PLTE does not load\n", {}},
+        {"CD-i IDAT short", cdi_with([](auto& p) { p.idat.resize(6); }), 1,
+         "--> malformed: IDAT holds fewer rows than the picture\n", {}},
+        {"CD-i RL7 that ends inside a line", cdi_with([](auto& p) { p.model = 8; p.idat = {0x81, 0, 2, 0x83}; }),
+         1, "--> malformed: IDAT ends inside a run-length line\n", {}},
+        {"CD-i file cut inside its IDAT", cut(fixture::cdi_file(cdi), fixture::cdi_file(cdi).size() - 5), 1,
+         "--> input ended early: IDAT holds fewer rows than the picture\n", {{"pic0.bmp", ""}}},
+        {"CD-i IHDR of 12 bytes",
+         imag({fixture::chunk("IHDR", byte_vec(12, 1)), fixture::chunk("IDAT", cdi.idat)}), 1,
+         "--> malformed: IHDR shorter than 14 bytes\n", {}},
+        {"CD-i CLUT8 of depth 4", cdi_with([](auto& p) { p.depth = 4; }), 1,
+         "--> malformed: IHDR depth does not fit the coding\n", {}},
+        {"CD-i without IDAT", imag({fixture::chunk("IHDR", fixture::ihdr_data(cdi))}), 1,
+         "--> malformed: IMAG without IDAT\n", {}},
+        {"CD-i CLUT picture without PLTE", cdi_with([](auto& p) { p.palette.clear(); }), 1,
+         "--> malformed: CD-i palette coding without PLTE\n", {}},
+        {"a chunk ID of control bytes inside an IMAG",
+         imag({fixture::chunk("IHDR", fixture::ihdr_data(cdi)), fixture::chunk("\x01\x02" "AB", {})}), 1,
+         "--> malformed: a chunk ID that is not four printable characters\n", {}},
+        {"RGFX RGHD of 48 bytes", fixture::form("RGFX", {fixture::chunk("RGHD", byte_vec(48, 0))}), 1,
+         "--> malformed: RGHD shorter than 52 bytes\n", {}},
+        {"RGFX negative height", rgfx_with([](auto& p) { p.height = -2; }), 1,
+         "--> malformed: RGHD width or height not positive\n", {}},
+        {"RGFX picture over the buffer limit", rgfx_with([](auto& p) { p.width = p.height = 30000; }), 1,
+         "Unsupported picture size: a buffer would exceed 2147483647 bytes\n", {}},
+        {"RGFX RBOD short", rgfx_with([](auto& p) { p.body.resize(20); }), 1,
+         "--> malformed: RBOD holds fewer rows than the picture\n", {}},
+        {"RGFX file cut inside its RBOD", cut(rgfx_whole, rgfx_whole.size() - 4), 1,
+         "--> input ended early: RBOD holds fewer rows than the picture\n", {{"pic0.bmp", ""}}},
+        {"RGFX packed length of 4 GiB", packed_rgfx(0xFFFFFFFF, packed_picture), 1,
+         "--> malformed: RBOD unpacked length is not the picture's\n", {}},
+        {"RGFX packed stream cut short", packed_rgfx(24, cut(packed_picture, packed_picture.size() - 6)), 1,
+         "--> malformed: zlib data ends before its stream\n", {}},
+        {"RGFX packed stream longer than announced", packed_rgfx(24, fixture::zlib_pack(packed_more)), 1,
+         "--> malformed: zlib data unpacks to more than announced\n", {}},
+        {"RGFX packed stream damaged", packed_rgfx(24, packed_damaged), 1,
+         "--> malformed: zlib data damaged\n", {}},
+        {"RGFX packed body", packed_rgfx(24, packed_picture), 0, "--> Unpacked bytes  :  24\n",
+         {{"pic0.bmp", ""}}},
         // A palette file: a colour map and no picture.
         {"CMAP without a BODY", fixture::form("ILBM", {fixture::cmap(palette)}), 1,
          "No picture found: a colour map of 4 colours, no BODY\nFinished IFF conversion!", {}},

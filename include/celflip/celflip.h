@@ -1,5 +1,6 @@
 /* libcelflip: Amiga IFF pictures (ILBM and its relatives) and animations
- * (ANIM) decoded from bytes in memory into frames of pixels.
+ * (ANIM), and the IFF pictures of Maya, CD-i and RGFX, decoded from bytes in
+ * memory into frames of pixels.
  *
  * A decoder is made over a file held in memory and hands out its frames one
  * at a time, in file order, in the pixel format asked for. While it works it
@@ -72,9 +73,9 @@ typedef enum celflip_pixel_format {
      * celflip_frame.palette. Only frames drawn through one palette and
      * without a mask plane come so: pictures of 1 to 8 planes
      * (Extra-Half-Brite included, HAM6 and HAM8 not) without a per-line
-     * palette, and PBM. Every other frame is handed out as CELFLIP_RGB24,
-     * or as CELFLIP_RGBA32 when it has transparency (has_alpha), and
-     * celflip_frame.format says which it is. */
+     * palette, PBM, CD-i palette codings and RGFX Chunky8. Every other
+     * frame is handed out as CELFLIP_RGB24, or as CELFLIP_RGBA32 when it has
+     * transparency (has_alpha), and celflip_frame.format says which it is. */
     CELFLIP_INDEXED8 = 3
 } celflip_pixel_format;
 
@@ -120,9 +121,11 @@ typedef struct celflip_frame {
     size_t size; /* bytes at `pixels` */
     /* Display time in 1/60 s from the frame's ANHD, 0 when it has none. */
     int32_t delay_jiffies;
-    /* Pixel aspect from the BMHD (x / y); 0 when unknown. */
+    /* Pixel aspect (x / y) from the BMHD, or the IPAR (CD-i) or RGHD (RGFX);
+     * 0 when unknown. */
     int32_t aspect_x, aspect_y;
-    /* BMHD masking 2: the palette entry drawn as transparent, and its colour. */
+    /* BMHD masking 2 (or an RGFX colour table's transparent colour): the
+     * palette entry drawn as transparent, and its colour. */
     int32_t has_transparent_colour;
     int32_t transparent_index;
     uint8_t transparent_rgb[3];
@@ -135,13 +138,14 @@ typedef struct celflip_frame {
     celflip_status fault;
     /* CELFLIP_INDEXED8 frames: 256 palette entries of red, green and blue
      * (768 bytes), of which the pixels can reach the first palette_size
-     * (2 to the number of planes, 256 for PBM). Null and 0 in other formats. */
+     * (2 to the number of planes, 256 for PBM and RGFX, 128 for CD-i CLUT7
+     * and RL7, 16 for CLUT4). Null and 0 in other formats. */
     const uint8_t* palette;
     int32_t palette_size;
     /* 1 when some pixels of the picture may be transparent: it has a mask
      * plane (masking 1), a transparent colour in a picture drawn through a
      * palette (masking 2; ignored in HAM and true-colour pictures), or alpha
-     * (32 and 64 planes, a DEEP alpha element). The RGBA format carries it as
+     * (32 and 64 planes, a DEEP alpha element, Maya RGBA, RGFX with alpha). The RGBA format carries it as
      * the alpha (0 transparent to 255 opaque); in a CELFLIP_INDEXED8 frame
      * it can only be the transparent colour (transparent_index). 0: every
      * pixel is opaque. */

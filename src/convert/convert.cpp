@@ -8,6 +8,7 @@
 #include "iff/chunk.h"
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
+#include "iff/group.h"
 #include "render/cydraw.h"
 #include "render/deep_planes.h"
 
@@ -26,9 +27,10 @@ const char* variant_description(const fourcc& type) {
     return nullptr;
 }
 
-// IDs that open an IFF file: a FORM, LIST or CAT, or a Maya FOR4 or FOR8.
+// IDs that open an IFF file: a FORM, LIST or CAT, or Maya's FOR4, CAT4,
+// LIS4 or FOR8.
 bool is_group(const fourcc& id) {
-    for (const fourcc& group : {id_form, id_list, id_cat, id_for4, id_for8})
+    for (const fourcc& group : {id_form, id_list, id_cat, id_for4, id_cat4, id_lis4, id_for8})
         if (same_id(id, group)) return true;
     return false;
 }
@@ -93,7 +95,7 @@ void finish(converter& c) {
     run_state& state = c.state;
     // A file of another form (sound, another family of pictures) did not
     // end early: say what it is. Its BODY, if any, is not a picture's.
-    if (c.pictures == 0 && !c.picture_form && is_group(c.id) &&
+    if (c.pictures == 0 && !c.picture_form && is_group(c.id) && state.walk.family_pictures == 0 &&
         state.walk.input.size() >= outer_header_bytes) {
         say(out, "No picture found:", c.id, c.type, "is not a picture form Celflip reads");
         state.faults.note(decode_fault::unsupported);
@@ -151,10 +153,15 @@ void start_conversion(converter& c, bytes input, const convert_limits& limits, r
         say(out, "Image");
     } else if (const char* kind = variant_description(c.type)) {
         say(out, "Image", kind);
+    } else if (const char* family = family_description(c.type); family && is_group_chunk(c.id)) {
+        // The walk reads the whole group, header and all, as one picture.
+        say(out, "Image", family);
+        state.walk.position = 0;
     } else {
         c.picture_form = false;
     }
     state.walk.form_type = c.type;
+    state.walk.alignment = alignment_of(c.id);
     if (header.size() < outer_header_bytes) {
         say(out, "Input ended early: file header cut short");
         state.faults.note(decode_fault::ended_early);
@@ -172,8 +179,11 @@ bool next_frame(converter& c, frame_view& frame) {
         }
         state.faults.frame_worst = decode_fault::none;
         const walk_result turn = walk_chunks(state, out);
-        const bool last = turn.stop || turn.frame == frame_outcome::none ||
-                          !(state.walk.form_position < state.walk.form_size && state.walk.anim);
+        // An animation goes on while its nested FORMs have not used up its
+        // size; a file of the other families' pictures, to its end.
+        const bool more = (state.walk.form_position < state.walk.form_size && state.walk.anim) ||
+                          state.walk.family_pictures > 0;
+        const bool last = turn.stop || turn.frame == frame_outcome::none || !more;
         if (last)
             c.done = true;
         else

@@ -2,7 +2,9 @@
 // convert.cpp and of cydraw: PBM pixels are palette indexes; ILBM and ACBM
 // pictures of 1 to 8 planes that are not HAM6 or HAM8 are drawn through the
 // palette (with a per-line palette, through a palette that changes by row);
-// 32 and 64 planes carry alpha planes; DEEP may carry an alpha element.
+// 32 and 64 planes carry alpha planes; DEEP may carry an alpha element. The
+// pictures of the other families (Maya, CD-i, RGFX) say themselves whether
+// they were drawn from palette indexes or have alpha.
 #include "convert/frame_source.h"
 
 #include "iff/chunk_ids.h"
@@ -37,6 +39,16 @@ void describe_source(const run_state& state, frame_source& source) {
         source.indexes = state.buffers.indexes;
         source.palette = picture.cmap_seen ? &image.palette : &grey_palette;
         source.palette_size = pbm_palette_size;
+        return;
+    }
+    if (same_id(form, type_cimg) || same_id(form, type_imag) || same_id(form, type_rgfx)) {
+        if (picture.family.indexed) {
+            source.values = frame_source::values_kind::indexes;
+            source.indexes = state.buffers.indexes;
+            source.palette = &image.palette;
+            source.palette_size = picture.family.palette_size;
+        }
+        if (picture.family.alpha) source.alpha = state.buffers.alpha;
         return;
     }
     if (same_id(form, type_deep)) {

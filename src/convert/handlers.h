@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/status.h"
 #include "decode/body.h"
+#include "iff/group.h"
 
 namespace celflip {
 
@@ -26,6 +27,57 @@ frame_outcome handle_body(run_state& state, const chunk& c, report& out);
 frame_outcome handle_dlta(run_state& state, const chunk& c, report& out);
 frame_outcome handle_abit(run_state& state, const chunk& c, report& out);
 frame_outcome handle_dbod(run_state& state, const chunk& c, report& out);
+
+// A group chunk (FORM or FOR4) of one of the other picture families, read
+// whole: its chunks run from `begin` (after its type) to `end`, where its size
+// ends it within the input.
+struct family_group {
+    bytes input;
+    fourcc id{}, type{};
+    std::size_t begin = 0, end = 0;
+    std::size_t alignment = 2;
+    bool cut_short = false; // the input ends before the size does
+};
+
+struct family_outcome {
+    frame_outcome frame = frame_outcome::no_image; // drawn, or no_image
+    std::size_t reached = 0; // where reading its chunks stopped (past `end` for an RBOD that runs over)
+};
+
+// Maya (FOR4 CIMG), CD-i (FORM IMAG) and RGFX (FORM RGFX) pictures.
+family_outcome handle_maya(run_state& state, const family_group& group, report& out);
+family_outcome handle_cdi(run_state& state, const family_group& group, report& out);
+family_outcome handle_rgfx(run_state& state, const family_group& group, report& out);
+
+// The handler of a family's form type, or null for another type.
+using family_handler = family_outcome (*)(run_state&, const family_group&, report&);
+family_handler family_handler_of(const fourcc& type);
+// How the report names a family's pictures ("(Maya IFF, tiled RGBA)"), or null.
+const char* family_description(const fourcc& type);
+
+// Shared by the family handlers (family.cpp). A new picture: its form type,
+// no buffers, no transparency or aspect.
+void start_family_picture(run_state& state, const fourcc& type);
+// Makes the zero-filled buffers of a width x height picture: the pixel array,
+// and one byte a pixel of palette indexes or alpha as asked. Reports a
+// picture over the buffer limit and returns false then.
+bool family_buffers(run_state& state, std::int32_t width, std::int32_t height, bool indexes,
+                    bool alpha, report& out);
+// The lines of a chunk the family does not use: "Unknown Chunk! ID", its
+// size and whether the input cut it short.
+void report_family_chunk(const group_child& c, report& out);
+// The lines of a chunk it reads: "Loading TITLE ID", its size and whether
+// the input cut it short.
+void report_family_header(const char* title, const group_child& c, report& out);
+// Only the line of a chunk the input cut short, if it was.
+void report_family_cut_short(const group_child& c, report& out);
+// A fault met in the chunks (a header cut short, a bad ID): reported, kept.
+void report_group_step(fault_record& faults, group_step step, report& out);
+// Reports the decoder's status (an early end of data that the input did not
+// cut short, `input_cut`, is the data's own fault: malformed), and returns the
+// frame: drawn unless the fault was more than an early end.
+frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut,
+                           report& out);
 
 // Reports a decoder's fault as "--> <kind>: <detail>" and keeps it; nothing
 // for a status without fault. Returns status.ok().

@@ -29,6 +29,11 @@ struct walk_state {
     fourcc form_type{};
     std::int32_t frame_number = 0;
     int parity = 0; // frame_number % 2: which planar buffer the frame uses
+    // Padding of the chunks in the outer group: 2, or 4 in a FOR4, CAT4 or LIS4.
+    std::size_t alignment = 2;
+    // Pictures of the other families (Maya, CD-i, RGFX) read so far; after
+    // one, the walk goes on to the next group of the file.
+    std::int32_t family_pictures = 0;
 };
 
 // How far the latest picture header has got.
@@ -59,6 +64,13 @@ struct picture_header {
     line_palettes lines;
     int lines_rank = 0;
     deep_state deep; // DEEP pictures
+    // A picture of the other families, drawn whole by its handler: its
+    // pixels, and the palette indexes or alpha beside them.
+    struct family_picture {
+        bool indexed = false; // buffers.indexes holds its palette indexes
+        std::int32_t palette_size = 0;
+        bool alpha = false; // buffers.alpha holds its alpha
+    } family;
 
     // True once a BMHD has been accepted (its buffers may not exist yet).
     bool has_geometry() const {

@@ -1,7 +1,11 @@
 // The chunk walk (see iff/chunk.h for the layout of chunks). The walk does
-// not track nesting: it reads the chunks inside a nested FORM as if they
-// stood at the outer level, and only counts the nested FORMs against the size
-// of the outer one. Every chunk is skipped by its own size and pad byte.
+// not track nesting: it reads the chunks inside a nested FORM (or FOR4) as if
+// they stood at the outer level, and only counts the nested FORMs against the
+// size of the outer one. Every chunk is skipped by its own size and padding
+// (to an even length, or to a multiple of 4 in a FOR4, CAT4 or LIS4 file).
+// A group of one of the other picture families (Maya, CD-i, RGFX) is handed
+// whole to its handler, which reads its chunks and draws its picture; the
+// walk goes on after it.
 #include "convert/walk.h"
 
 #include <algorithm>
@@ -56,6 +60,44 @@ bool begins_chunk(bytes input, std::size_t at) {
 bool size_never_filled(const chunk& c, bytes input, std::size_t data_at) {
     return same_id(c.id, id_body) && c.size == 0 && data_at < input.size() &&
            !begins_chunk(input, data_at);
+}
+
+// A group of another picture family, where the walk stands: its header
+// lines (but for the outer group, which the conversion's first lines name),
+// then its handler.
+walk_result walk_family(run_state& state, const chunk& c, family_handler handle, report& out) {
+    walk_state& walk = state.walk;
+    const bytes input = walk.input;
+    const std::size_t header_at = walk.position - chunk_header_bytes;
+    const fourcc type = fourcc_at(c.data, 0);
+    if (header_at > 0) {
+        say(out, "-----------------");
+        say(out, "Loading Frame ", walk.frame_number);
+        say(out, "--> ID  : ", c.id);
+        say(out, "--> Size  : ", c.size);
+        say(out, "Image", family_description(type));
+    }
+    const std::uint64_t end = std::uint64_t{walk.position} + static_cast<std::uint32_t>(c.size);
+    family_group group;
+    group.input = input;
+    group.id = c.id;
+    group.type = type;
+    group.begin = walk.position + form_type_bytes;
+    group.end = static_cast<std::size_t>(std::min<std::uint64_t>(end, input.size()));
+    group.alignment = alignment_of(c.id);
+    group.cut_short = end > input.size();
+    const family_outcome outcome = handle(state, group, out);
+    ++walk.family_pictures;
+    // Bytes after the outer group are not read; after a nested one the walk
+    // goes on past its end, or past its last chunk where that runs over.
+    const std::uint64_t size = static_cast<std::uint32_t>(c.size);
+    const std::uint64_t padded =
+        walk.position + (size + walk.alignment - 1) / walk.alignment * walk.alignment;
+    walk.position = header_at == 0 ? input.size()
+                                   : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                         std::max<std::uint64_t>(padded, outcome.reached),
+                                         input.size()));
+    return {outcome.frame, false};
 }
 
 void handle_unknown(const chunk& c, report& out) {
@@ -169,7 +211,7 @@ walk_result walk_chunks(run_state& state, report& out) {
             report_cut_short(c, out);
             return end_walk(decode_fault::malformed, frame_outcome::none);
         }
-        const bool is_form = same_id(c.id, id_form);
+        const bool is_form = is_group_chunk(c.id);
         c.size_never_filled = size_never_filled(c, input, walk.position);
         // A picture chunk whose size is damaged or was never filled in holds
         // what the input holds; it ends the walk like a chunk cut short.
@@ -178,6 +220,9 @@ walk_result walk_chunks(run_state& state, report& out) {
                                        ? left
                                        : static_cast<std::size_t>(c.size);
         c.data = input.subspan(walk.position, std::min(wanted, left));
+        if (is_form && c.data.size() == form_type_bytes && !c.damaged_size())
+            if (const family_handler handle = family_handler_of(fourcc_at(c.data, 0)))
+                return walk_family(state, c, handle, out);
         if (is_form) {
             handle_form(walk, state.faults, c, out);
             walk.position += c.data.size();
@@ -185,7 +230,7 @@ walk_result walk_chunks(run_state& state, report& out) {
             continue;
         }
         const frame_outcome frame = dispatch(state, c, out);
-        const std::size_t skip = wanted + (wanted & 1);
+        const std::size_t skip = (wanted + walk.alignment - 1) / walk.alignment * walk.alignment;
         walk.position += std::min(skip, left);
         if (c.damaged_size() || c.size_never_filled)
             return end_walk(decode_fault::malformed, frame);

@@ -10,6 +10,8 @@ inline constexpr fourcc id_list{{'L', 'I', 'S', 'T'}};
 inline constexpr fourcc id_cat{{'C', 'A', 'T', ' '}};
 inline constexpr fourcc id_for4{{'F', 'O', 'R', '4'}};
 inline constexpr fourcc id_for8{{'F', 'O', 'R', '8'}};
+inline constexpr fourcc id_cat4{{'C', 'A', 'T', '4'}};
+inline constexpr fourcc id_lis4{{'L', 'I', 'S', '4'}};
 inline constexpr fourcc id_bmhd{{'B', 'M', 'H', 'D'}};
 inline constexpr fourcc id_cmap{{'C', 'M', 'A', 'P'}};
 inline constexpr fourcc id_camg{{'C', 'A', 'M', 'G'}};
@@ -46,5 +48,26 @@ inline constexpr fourcc type_acbm{{'A', 'C', 'B', 'M'}};
 inline constexpr fourcc type_rgbn{{'R', 'G', 'B', 'N'}};
 inline constexpr fourcc type_rgb8{{'R', 'G', 'B', '8'}};
 inline constexpr fourcc type_deep{{'D', 'E', 'E', 'P'}};
+
+// The other IFF picture families (decode/maya.h, cdi.h, rgfx.h): Maya's
+// rendered pictures (FOR4 CIMG, its tiles in a FOR4 TBMP), Philips CD-i
+// pictures (FORM IMAG) and RGFX, the graphics-card Amiga form (FORM RGFX).
+inline constexpr fourcc type_cimg{{'C', 'I', 'M', 'G'}};
+inline constexpr fourcc id_tbhd{{'T', 'B', 'H', 'D'}};
+inline constexpr fourcc id_rgba{{'R', 'G', 'B', 'A'}};
+inline constexpr fourcc id_zbuf{{'Z', 'B', 'U', 'F'}};
+inline constexpr fourcc type_imag{{'I', 'M', 'A', 'G'}};
+inline constexpr fourcc id_ihdr{{'I', 'H', 'D', 'R'}};
+inline constexpr fourcc id_ipar{{'I', 'P', 'A', 'R'}};
+inline constexpr fourcc id_plte{{'P', 'L', 'T', 'E'}};
+inline constexpr fourcc id_idat{{'I', 'D', 'A', 'T'}};
+inline constexpr fourcc id_yuvs{{'Y', 'U', 'V', 'S'}};
+inline constexpr fourcc type_rgfx{{'R', 'G', 'F', 'X'}};
+inline constexpr fourcc id_rghd{{'R', 'G', 'H', 'D'}};
+inline constexpr fourcc id_rscm{{'R', 'S', 'C', 'M'}};
+inline constexpr fourcc id_rdip{{'R', 'D', 'I', 'P'}};
+inline constexpr fourcc id_rcol{{'R', 'C', 'O', 'L'}};
+inline constexpr fourcc id_rflg{{'R', 'F', 'L', 'G'}};
+inline constexpr fourcc id_rbod{{'R', 'B', 'O', 'D'}};
 
 } // namespace celflip

@@ -5,11 +5,13 @@
 
 #include "iff/chunk.h"
 #include "iff/chunk_ids.h"
+#include "iff/group.h"
 
 namespace celflip {
 
 std::vector<text_chunk> find_text_chunks(bytes input) {
     std::vector<text_chunk> found;
+    const std::size_t alignment = alignment_of(fourcc_at(input, 0));
     std::size_t at = outer_header_bytes;
     while (has_bytes(input, at, chunk_header_bytes)) {
         const fourcc id = fourcc_at(input, at);
@@ -17,7 +19,7 @@ std::vector<text_chunk> find_text_chunks(bytes input) {
         at += chunk_header_bytes;
         if (size < 0) break;
         const std::size_t left = input.size() - at;
-        if (same_id(id, id_form)) { // its chunks follow its type
+        if (is_group_chunk(id)) { // its chunks follow its type
             at += std::min(form_type_bytes, left);
             continue;
         }
@@ -26,7 +28,7 @@ std::vector<text_chunk> find_text_chunks(bytes input) {
             same_id(id, id_anno))
             found.push_back({id, input.subspan(at, std::min(length, left))});
         if (length >= left) break;
-        at += length + (length & 1);
+        at += (length + alignment - 1) / alignment * alignment;
     }
     return found;
 }

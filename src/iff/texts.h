@@ -14,7 +14,8 @@ struct text_chunk {
 };
 
 // Every text chunk of the file, in file order, walking the chunks of nested
-// FORMs as if they stood at the outer level. The work is one step a chunk.
+// FORMs (and FOR4s) as if they stood at the outer level; in a FOR4, CAT4 or
+// LIS4 file chunks are padded to a multiple of 4. The work is one step a chunk.
 std::vector<text_chunk> find_text_chunks(bytes input);
 
 } // namespace celflip

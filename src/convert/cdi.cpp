@@ -1,0 +1,118 @@
+// CD-i pictures (FORM IMAG): IHDR, IPAR, PLTE, IDAT and YUVS in any order
+// (YUVS may follow IDAT), so every chunk is read before the picture is drawn.
+// A palette coding (CLUT8, CLUT7, CLUT4, RL7) is decoded to palette indexes
+// and drawn through the PLTE colours; DYUV is drawn straight into the pixels.
+#include "convert/handlers.h"
+#include "decode/cdi.h"
+#include "decode/pbm.h"
+#include "iff/chunk_ids.h"
+#include "iff/formats.h"
+
+namespace celflip {
+namespace {
+
+constexpr std::int32_t clut7_colours = 128, clut4_colours = 16, clut8_colours = 256;
+
+std::int32_t palette_size_of(int model) {
+    switch (model) {
+    case cdi_model_clut4:
+        return clut4_colours;
+    case cdi_model_clut7:
+    case cdi_model_rl7:
+        return clut7_colours;
+    default:
+        return clut8_colours;
+    }
+}
+
+} // namespace
+
+family_outcome handle_cdi(run_state& state, const family_group& g, report& out) {
+    start_family_picture(state, g.type);
+    fault_record& faults = state.faults;
+    picture_header& picture = state.picture;
+    cdi_header header;
+    cdi_palette palette;
+    bool have_header = false, header_usable = false;
+    group_child idat{}, yuvs{};
+    bool have_idat = false, have_yuvs = false;
+
+    group_children children(g.input, g.begin, g.end, g.alignment);
+    group_child c;
+    group_step step;
+    while ((step = children.next(c)) == group_step::child) {
+        if (same_id(c.id, id_ihdr)) {
+            report_family_header("Image Header", c, out);
+            const decode_status s = read_ihdr(c.data, c.size, header);
+            if (c.data.size() >= ihdr_bytes && c.size >= ihdr_bytes) {
+                say(out, "--> Dimensions  : ", header.width, " x ", header.height);
+                say(out, "--> Coding  : ", cdi_model_name(header.model), header.depth, "bits");
+                say(out, "--> Line Bytes  : ", header.line_size);
+            }
+            have_header = true;
+            header_usable = report_status(faults, s, out);
+        } else if (same_id(c.id, id_ipar)) {
+            report_family_header("Image Parameters", c, out);
+            if (c.data.size() >= ipar_bytes) {
+                // IPAR's x : y is the ratio of the picture's dots per unit
+                // across and down: a pixel y wide and x high.
+                const std::int32_t x = be16_at(c.data, ipar_at_aspect_x);
+                const std::int32_t y = be16_at(c.data, ipar_at_aspect_y);
+                picture.aspect_x = y;
+                picture.aspect_y = x;
+                say(out, "--> Aspect  : ", x, " : ", y);
+            }
+        } else if (same_id(c.id, id_plte)) {
+            report_family_header("Palette", c, out);
+            const decode_status s = read_plte(c.data, c.size, palette);
+            if (s.ok()) say(out, "--> Colours  : ", palette.count, "from register", palette.first);
+            report_status(faults, s, out);
+        } else if (same_id(c.id, id_idat)) {
+            report_family_header("Image Data", c, out);
+            idat = c;
+            have_idat = true;
+        } else if (same_id(c.id, id_yuvs)) {
+            report_family_header("DYUV Start Values", c, out);
+            say(out, "--> Lines  : ", static_cast<std::int64_t>(c.data.size() / yuvs_entry_bytes));
+            yuvs = c;
+            have_yuvs = true;
+        } else {
+            report_family_chunk(c, out);
+        }
+    }
+    report_group_step(faults, step, out);
+    const family_outcome refused{frame_outcome::no_image, children.position()};
+    const bool ended = g.cut_short || step == group_step::header_cut_short;
+    if (!have_header) {
+        report_status(faults, ended ? ended_early("IMAG ends before its IHDR") : malformed("IMAG without IHDR"), out);
+        return refused;
+    }
+    if (!header_usable) return refused;
+    if (!have_idat) {
+        report_status(faults, ended ? ended_early("IMAG ends before its IDAT") : malformed("IMAG without IDAT"), out);
+        return refused;
+    }
+    const bool dyuv = header.model == cdi_model_dyuv;
+    if (!dyuv && !palette.loaded) {
+        report_status(faults, malformed("CD-i palette coding without PLTE"), out);
+        return refused;
+    }
+    if (!family_buffers(state, header.width, header.height, !dyuv, false, out)) return refused;
+    frame_buffers& buffers = state.buffers;
+    decode_status status;
+    if (dyuv) {
+        status = decode_dyuv(idat.data, header, yuvs.data, have_yuvs, buffers.pixels);
+    } else {
+        picture.image.palette = palette.colours;
+        picture.family.palette_size = palette_size_of(header.model);
+        status = decode_cdi_indexes(idat.data, header, palette, buffers.indexes);
+        if (status.ok() || status.fault == decode_fault::ended_early) {
+            const decode_status drawn = render_indexes(buffers.indexes, header.width, header.height,
+                                                       palette.colours, buffers.pixels);
+            if (!drawn.ok()) status = drawn;
+        }
+    }
+    return {family_frame(faults, status, idat.cut_short(), out), children.position()};
+}
+
+} // namespace celflip

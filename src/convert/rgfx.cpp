@@ -1,0 +1,168 @@
+// RGFX pictures (FORM RGFX): RGHD, RCOL and RBOD, in any order; RSCM, RDIP,
+// RFLG and the text and colour-profile chunks are not needed to draw. The
+// RBOD is measured to the end of the input, not of the FORM: SView5 leaves
+// two chunks out of the FORM's size, so that its RBOD runs past the FORM.
+// A zlib-packed RBOD announces its unpacked length, which must be the
+// picture's before anything is allocated; the unpacking stops there.
+#include <algorithm>
+
+#include "convert/handlers.h"
+#include "decode/inflate.h"
+#include "decode/pbm.h"
+#include "decode/rgfx.h"
+#include "iff/chunk_ids.h"
+#include "iff/formats.h"
+
+namespace celflip {
+namespace {
+
+constexpr std::int32_t chunky_colours = 256;
+
+// A grey palette: a Chunky8 picture without a usable RCOL shows index i as grey i.
+palette_table grey_palette() {
+    palette_table t;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto v = static_cast<std::int32_t>(i);
+        t[i] = {v, v, v};
+    }
+    return t;
+}
+
+const char* compression_name(std::uint32_t compression) {
+    switch (compression) {
+    case rgfx_compression_none:
+        return "(none)";
+    case rgfx_compression_xpk:
+        return "(XPK)";
+    case rgfx_compression_zlib:
+        return "(zlib)";
+    default:
+        return "(unknown)";
+    }
+}
+
+// An aspect field as the frame carries it: 0 when it does not fit.
+std::int32_t aspect(std::uint32_t v) {
+    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : 0;
+}
+
+} // namespace
+
+family_outcome handle_rgfx(run_state& state, const family_group& g, report& out) {
+    start_family_picture(state, g.type);
+    fault_record& faults = state.faults;
+    picture_header& picture = state.picture;
+    rgfx_header header;
+    rgfx_palette palette;
+    bool have_header = false, header_usable = false;
+    group_child body{};
+    bool have_body = false;
+
+    group_children children(g.input, g.begin, g.end, g.alignment);
+    group_child c;
+    group_step step;
+    while ((step = children.next(c)) == group_step::child) {
+        if (same_id(c.id, id_rghd)) {
+            report_family_header("RGFX Header", c, out);
+            const decode_status s = read_rghd(c.data, c.size, header);
+            if (c.data.size() >= rghd_bytes && c.size >= rghd_bytes) {
+                say(out, "--> Dimensions  : ", header.width, " x ", header.height);
+                const auto bits = static_cast<std::int64_t>(header.pixel_bits);
+                if (rgfx_has_alpha(header.bitmap_type))
+                    say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits with alpha");
+                else
+                    say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits");
+                say(out, "--> Compression  : ", static_cast<std::int64_t>(header.compression),
+                    compression_name(header.compression));
+            }
+            have_header = true;
+            header_usable = report_status(faults, s, out);
+        } else if (same_id(c.id, id_rcol)) {
+            report_family_header("Colour Table", c, out);
+            if (!read_rcol(c.data, palette)) {
+                say(out, "--> Ignored: shorter than", static_cast<std::int64_t>(rcol_bytes), "bytes");
+            } else if (palette.has_transparent) {
+                say(out, "--> Transparent colour  : ", static_cast<std::int64_t>(palette.transparent_index));
+            }
+        } else if (same_id(c.id, id_rbod)) {
+            report_family_header("RGFX Body", c, out);
+            body = c;
+            have_body = true;
+        } else if (same_id(c.id, id_rscm) || same_id(c.id, id_rdip) || same_id(c.id, id_rflg)) {
+            report_family_header("RGFX", c, out);
+        } else {
+            report_family_chunk(c, out);
+        }
+    }
+    report_group_step(faults, step, out);
+    const family_outcome refused{frame_outcome::no_image, children.position()};
+    const bool ended = g.cut_short || step == group_step::header_cut_short;
+    if (!have_header) {
+        report_status(faults, ended ? ended_early("RGFX ends before its RGHD") : malformed("RGFX without RGHD"), out);
+        return refused;
+    }
+    if (!header_usable) return refused;
+    if (!have_body) {
+        report_status(faults, ended ? ended_early("RGFX ends before its RBOD") : malformed("RGFX without RBOD"), out);
+        return refused;
+    }
+    const bool chunky = (header.bitmap_type & rgfx_type_mask) == rgfx_chunky8;
+    const bool alpha = rgfx_has_alpha(header.bitmap_type);
+    const auto rows = static_cast<std::uint64_t>(header.height);
+    const std::uint64_t stride =
+        static_cast<std::uint64_t>(header.width) * rgfx_pixel_bytes(header.bitmap_type);
+
+    // The unpacked body: the RBOD itself, or what its zlib stream unpacks to.
+    bytes unpacked = body.data;
+    big_vector inflated;
+    if (header.compression == rgfx_compression_zlib) {
+        if (!has_bytes(body.data, 0, rbod_length_bytes)) {
+            report_status(faults, body.cut_short() ? ended_early("RBOD without its unpacked length")
+                                                   : malformed("RBOD without its unpacked length"),
+                          out);
+            return refused;
+        }
+        const std::uint64_t length = be32_at(body.data, 0);
+        say(out, "--> Unpacked bytes  : ", static_cast<std::int64_t>(length));
+        if (length != stride * rows && length != rgfx_stride(header, length) * rows) {
+            report_status(faults, malformed("RBOD unpacked length is not the picture's"), out);
+            return refused;
+        }
+        if (!within_limit(picture, faults, static_cast<std::int64_t>(length), state.max_buffer_bytes, out))
+            return refused;
+        if (!inflate_available()) {
+            report_status(faults, inflate_exact({}, {}), out);
+            return refused;
+        }
+        inflated.resize(static_cast<std::size_t>(length));
+        const decode_status s = inflate_exact(body.data.subspan(rbod_length_bytes), inflated);
+        if (!s.ok()) {
+            const frame_outcome f = family_frame(faults, s, body.cut_short(), out);
+            if (f == frame_outcome::no_image) return refused;
+            // A stream that ended early: its rows, as far as it went, are drawn.
+        }
+        unpacked = inflated;
+    }
+    if (!family_buffers(state, header.width, header.height, chunky, alpha, out)) return refused;
+    // RGHD's x : y aspect is the ratio of dots per unit across and down: a
+    // pixel y wide and x high.
+    picture.aspect_x = aspect(header.y_aspect);
+    picture.aspect_y = aspect(header.x_aspect);
+    frame_buffers& buffers = state.buffers;
+    decode_status status =
+        decode_rgfx_body(unpacked, header, buffers.indexes, buffers.pixels, buffers.alpha);
+    if (chunky && (status.ok() || status.fault == decode_fault::ended_early)) {
+        picture.image.palette = palette.loaded ? palette.colours : grey_palette();
+        picture.family.palette_size = chunky_colours;
+        if (palette.loaded && palette.has_transparent && palette.transparent_index < chunky_colours) {
+            picture.masking = masking_transparent_colour;
+            picture.transparent_colour = static_cast<std::int32_t>(palette.transparent_index);
+        }
+        const decode_status drawn = render_indexes(buffers.indexes, header.width, header.height,
+                                                   picture.image.palette, buffers.pixels);
+        if (!drawn.ok()) status = drawn;
+    }
+    return {family_frame(faults, status, body.cut_short(), out), children.position()};
+}
+
+} // namespace celflip
