@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/anim_encoders.h"
+#include "support/family_writers.h"
 #include "support/iff_writer.h"
 #include "support/variant_writer.h"
 
@@ -252,6 +253,49 @@ void other_forms() {
                                fixture::chunk("DBOD", fixture::deep_runlength(deep, 3))}));
 }
 
+// One picture of each other IFF family: Maya RGBA (run-length tiles), CD-i
+// RL7 and plain RGFX true colour (the page's build has no zlib).
+void other_families() {
+    const int w = 150, h = 70;
+    std::vector<fixture::rgba16> maya(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            maya[static_cast<std::size_t>(y * w + x)] = {
+                static_cast<std::uint16_t>(x * 400), static_cast<std::uint16_t>(y * 900),
+                static_cast<std::uint16_t>((x / 10 + y / 10) % 2 * 0xFFFF),
+                static_cast<std::uint16_t>(x < 20 ? 0 : 0xFFFF)};
+    fixture::maya_options options;
+    options.alpha = true;
+    write("maya-rgba.iff", fixture::maya_file(w, h, maya, options));
+
+    fixture::cdi_picture cdi;
+    cdi.width = w;
+    cdi.height = h;
+    cdi.model = 8; // RL7
+    cdi.depth = 8;
+    for (int c = 0; c < 128; ++c)
+        cdi.palette.push_back({static_cast<std::uint8_t>(c * 2), static_cast<std::uint8_t>(255 - c),
+                               static_cast<std::uint8_t>(c % 16 * 16)});
+    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            indexes[static_cast<std::size_t>(y * w + x)] =
+                static_cast<std::uint8_t>((x / 12 + y) % 128);
+    cdi.idat = fixture::cdi_rl7(indexes, w, h);
+    write("cdi-rl7.iff", fixture::cdi_file(cdi));
+
+    fixture::rgfx_picture rgfx;
+    rgfx.width = w;
+    rgfx.height = h;
+    rgfx.bitmap_type = fixture::rgfx_rgb24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            fixture::append(rgfx.body,
+                            byte_vec{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 3),
+                                     static_cast<std::uint8_t>(x ^ y)});
+    write("rgfx-24.iff", fixture::rgfx_file(rgfx));
+}
+
 // Frames of a ball crossing a chequered floor.
 std::vector<byte_vec> ball_frames(int w, int h, int planes, int frames) {
     std::vector<byte_vec> out;
@@ -379,6 +423,7 @@ int main(int argc, char** argv) {
     masked_pictures();
     line_palette_pictures();
     other_forms();
+    other_families();
     animations();
     not_pictures();
     return all_written ? 0 : 1;

@@ -32,7 +32,8 @@ export function methodLongName(method) {
 // delta methods and line palettes.
 export function readReport(report) {
   const facts = {
-    form: null, kind: null, variant: null, width: 0, height: 0, planes: 0, masking: 0,
+    form: null, kind: null, family: null, variant: null, pixels: null, width: 0, height: 0,
+    planes: 0, masking: 0,
     ham: false, ehb: false, methods: [], lineColours: [], faults: [],
   };
   let inAnimationHeader = false;
@@ -42,15 +43,21 @@ export function readReport(report) {
     if (FAULT_LINE.test(line)) facts.faults.push(line.replace(/^--> /, ""));
     if (facts.form === null && (m = /^Chunk ID (.{4})$/.exec(line))) facts.form = m[1];
     else if (line === "Animation") facts.kind = "animation";
-    else if ((m = /^Image(?: \((\S+), (.*)\))?$/.exec(line))) {
+    else if ((m = /^Image(?: \(([^,]+), (.*)\))?$/.exec(line))) {
       facts.kind = facts.kind || "picture";
-      if (m[1]) facts.variant = m[2];
+      if (m[1]) {
+        facts.family = m[1];
+        facts.variant = m[2];
+      }
     } else if (!haveDimensions && (m = /^--> Dimensions\s+:\s+(\d+)\s+x\s+(\d+)(?:\s+x\s+(\d+))?/.exec(line))) {
       facts.width = Number(m[1]);
       facts.height = Number(m[2]);
       facts.planes = m[3] === undefined ? 0 : Number(m[3]);
       haveDimensions = true;
     } else if ((m = /^--> Mask\s+:\s+(\d+)/.exec(line))) facts.masking = Number(m[1]);
+    // The pixels of the other IFF families (Maya, CD-i, RGFX), as their headers say.
+    else if (!facts.pixels && (m = /^--> (?:Channels|Coding|Pixels)\s+:\s+(.*)$/.exec(line)))
+      facts.pixels = m[1].replace(/\s+/g, " ");
     else if (line.startsWith("--> Hold And Modify")) facts.ham = true;
     else if (line.startsWith("--> Extra Half Bright")) facts.ehb = true;
     else if (line.startsWith("--> Bogus display mode")) facts.ham = facts.ehb = false;
@@ -67,6 +74,7 @@ export function readReport(report) {
 
 // The display mode in words, as the converter draws it.
 export function displayMode(facts) {
+  if (facts.pixels) return facts.pixels;
   if (facts.form === "RGBN" || facts.form === "RGB8" || facts.form === "DEEP" || facts.planes >= 24)
     return "true colour";
   let mode;
@@ -85,7 +93,8 @@ export function describe(facts, frames, first) {
   const width = first ? first.width : facts.width;
   const height = first ? first.height : facts.height;
   const parts = [facts.kind === "animation" ? "Animation" : "Picture"];
-  if (facts.form && facts.form !== "ILBM" && facts.form !== "ANIM") parts.push(facts.form.trim());
+  if (facts.pixels && facts.family) parts.push(facts.family);
+  else if (facts.form && facts.form !== "ILBM" && facts.form !== "ANIM") parts.push(facts.form.trim());
   parts.push(`${width}×${height}`);
   if (facts.planes && facts.form !== "RGBN" && facts.form !== "RGB8" && facts.form !== "PBM ")
     parts.push(`${facts.planes} plane${facts.planes === 1 ? "" : "s"}`);

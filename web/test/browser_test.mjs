@@ -271,6 +271,12 @@ try {
   check("damaged delta", (await statusOf("damaged-delta.anim")).startsWith("Converted with damage: Malformed: DLTA plane 2 points past the data"), await statusOf("damaged-delta.anim"));
   check("card says what a file is", (await entryState("anim-method-7.anim")).what === "Animation · 96×64 · 4 planes · palette, 16 colours · delta method 7 · 12 frames",
     (await entryState("anim-method-7.anim")).what);
+  for (const [file, what] of [
+    ["maya-rgba.iff", "Picture · Maya IFF · 150×70 · RGBA 8 bits"],
+    ["cdi-rl7.iff", "Picture · CD-i IMAG · 150×70 · RL7 8 bits"],
+    ["rgfx-24.iff", "Picture · RGFX · 150×70 · Rgb24 24 bits"],
+  ])
+    check(`card of ${file}`, (await entryState(file)).what === what, (await entryState(file)).what);
   check("card of a HAM8 picture", (await entryState("ham8.iff")).what === "Picture · 320×200 · 8 planes · HAM8", (await entryState("ham8.iff")).what);
   if (crashedName) check("the page is still there after the worker died", (await page.evaluate(() => celflipPage.entries.length)) === inputs.length);
 
