@@ -1,7 +1,8 @@
-// The program's conversion through the library's C API: the report lines of
-// the decoder are passed on as they come, and each frame it hands out in the
-// BMP layout is written as a file. PNG frames (convert_png.cpp) and APNG
-// (convert_apng.cpp) go their own ways.
+// The program's conversion through the library's C API: each frame it hands
+// out in the BMP layout is written as a file, those after the first by a
+// thread of their own while the next is decoded (cli/bmp_frames.h), and the
+// decoder's report lines are passed on in order around the files' lines.
+// PNG frames (convert_png.cpp) and APNG (convert_apng.cpp) go their own ways.
 #include "cli/convert_file.h"
 
 #include <cerrno>
