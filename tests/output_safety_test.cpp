@@ -35,11 +35,24 @@ byte_vec animation() {
 }
 
 // Converts to disk; the report goes to `report`.
-int convert_to_disk(const byte_vec& file, const fs::path& path, std::string& report) {
+int convert_to_disk(const byte_vec& file, const fs::path& path, std::string& report,
+                    bool writer_thread = true) {
     celflip::report out;
-    const int status = celflip::convert_bytes(file, path.string(), {}, out);
+    celflip::convert_options options;
+    options.bmp_writer_thread = writer_thread;
+    const int status = celflip::convert_bytes(file, path.string(), options, out);
     report = out.text;
     return status;
+}
+
+// `report` with `lines` put in just after the line `after`.
+std::string insert_after(const std::string& report, const std::string& after,
+                         const std::string& lines) {
+    const std::size_t at = report.find(after + "\n");
+    if (at == std::string::npos) return "no line " + after;
+    std::string result = report;
+    result.insert(at + after.size() + 1, lines);
+    return result;
 }
 
 TEST(OutputSafety, MissingFolderIsReportedForEveryFrame) {
@@ -70,6 +83,50 @@ TEST(OutputSafety, AFrameThatCannotBeWrittenDoesNotStopTheRun) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "anim1.bmp"));
     EXPECT_TRUE(read_file(dir.path() / "anim0.bmp") == expected.files.at("anim0.bmp"));
     EXPECT_TRUE(read_file(dir.path() / "anim2.bmp") == expected.files.at("anim2.bmp"));
+}
+
+// Frames are written one behind the decoding (by a thread of their own) or
+// each before the next is decoded: either way a failed write is reported
+// right after its frame's "Saving as" line, before any line of the next
+// frame, the later frames are written, and the exit status is 1. On disk,
+// frame 1 is blocked by a folder of its name; through a sink, the sink
+// refuses it.
+TEST(OutputSafety, AFailedWriteIsReportedAtItsFrameInTheReport) {
+    const byte_vec file = animation();
+    for (const bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded ? "writer thread" : "no writer thread");
+        fixture::temp_dir dir("out");
+        const fs::path path = dir.path() / "anim.iff";
+        const std::string frame1 = (dir.path() / "anim1.bmp").string();
+        const auto expected = fixture::convert_in_memory(file, path.string());
+        ASSERT_EQ(expected.status, 0);
+
+        fs::create_directory(frame1);
+        std::string report;
+        EXPECT_EQ(convert_to_disk(file, path, report, threaded), 1);
+        EXPECT_EQ(report, insert_after(expected.report, "Saving as  " + frame1 + " ...",
+                                       "Error Writing Save File:\nwrite " + frame1 +
+                                           ": Is a directory\n"));
+        EXPECT_TRUE(read_file(dir.path() / "anim2.bmp") == expected.files.at(
+                                                               (dir.path() / "anim2.bmp").string()));
+
+        celflip::convert_options options;
+        options.bmp_writer_thread = threaded;
+        std::vector<std::string> written;
+        options.sink = {[](void* context, std::string_view name, celflip::bytes) {
+                            auto& names = *static_cast<std::vector<std::string>*>(context);
+                            names.emplace_back(name);
+                            return !name.ends_with("1.bmp");
+                        },
+                        &written};
+        celflip::report out;
+        EXPECT_EQ(celflip::convert_bytes(file, "anim.iff", options, out), 1);
+        const auto in_memory = fixture::convert_in_memory(file, "anim.iff");
+        EXPECT_EQ(out.text, insert_after(in_memory.report, "Saving as  anim1.bmp ...",
+                                         "Error Writing Save File:\nwrite anim1.bmp: "
+                                         "Input/output error\n"));
+        EXPECT_EQ(written, (std::vector<std::string>{"anim0.bmp", "anim1.bmp", "anim2.bmp"}));
+    }
 }
 
 // Runs the conversion in a child whose files may not grow past `limit`

@@ -1,7 +1,8 @@
-// The program's conversion through the library's C API: the report lines of
-// the decoder are passed on as they come, and each frame it hands out in the
-// BMP layout is written as a file. PNG frames (convert_png.cpp) and APNG
-// (convert_apng.cpp) go their own ways.
+// The program's conversion through the library's C API: each frame it hands
+// out in the BMP layout is written as a file, those after the first by a
+// thread of their own while the next is decoded (cli/bmp_frames.h), and the
+// decoder's report lines are passed on in order around the files' lines.
+// PNG frames (convert_png.cpp) and APNG (convert_apng.cpp) go their own ways.
 #include "cli/convert_file.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "celflip/celflip.h"
+#include "cli/bmp_frames.h"
 #include "core/big_buffer.h"
 
 namespace celflip {
@@ -57,12 +59,6 @@ read_result read_file(const std::string& path, std::int64_t limit, big_unset_vec
 }
 
 
-void pass_line(void* context, const char* line, std::size_t length) {
-    report& out = *static_cast<report*>(context);
-    report_append(out, std::string_view{line, length});
-    report_end_line(out);
-}
-
 } // namespace
 
 std::string output_stem(std::string_view path, std::string_view folder) {
@@ -87,27 +83,25 @@ std::string output_name(std::string_view path, std::int32_t frame_number) {
 int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out) {
     if (options.format == output_format::apng) return convert_to_apng(input, path, options, out);
     if (options.format == output_format::png) return convert_to_png(input, path, options, out);
+    bmp_frame_writer writer(options.sink, options.bmp_writer_thread);
     celflip_options decoding;
     celflip_options_init(&decoding);
     decoding.format = CELFLIP_BGR24_BOTTOM_UP;
     decoding.max_buffer_bytes = options.max_buffer_bytes;
-    decoding.report = pass_line;
-    decoding.report_context = &out;
+    decoding.report = bmp_frame_writer::hold;
+    decoding.report_context = &writer;
     celflip_decoder* decoder = nullptr;
     if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
+        writer.finish(out);
         say(out, "Could not convert the file: out of memory");
         return exit_failed;
     }
     const std::string stem = output_stem(path, options.output_dir);
-    bmp_writer_state writer;
-    bool failed = false;
     celflip_frame frame;
     celflip_status status;
-    while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
-        if (!save_bmp(writer, frame.width, frame.height, {frame.pixels, frame.size},
-                      stem + std::to_string(frame.number) + ".bmp", options.sink, out))
-            failed = true;
-    }
+    while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK)
+        writer.put(frame, stem + std::to_string(frame.number) + ".bmp", out);
+    bool failed = !writer.finish(out);
     if (status != CELFLIP_END) {
         say(out, "Could not convert the file:", celflip_status_string(status));
         failed = true;

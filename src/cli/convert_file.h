@@ -37,6 +37,11 @@ struct convert_options {
     // Threads that compress PNG frames beside the one that decodes them:
     // -1 for one a processor, 0 for none.
     int png_threads = -1;
+    // BMP frames after the first written by a thread of their own while the
+    // next is decoded (with more than one processor); false: each frame is
+    // written before the next is decoded. Either way the sink is called in
+    // frame order, one call at a time, all before convert_bytes returns.
+    bool bmp_writer_thread = true;
 };
 
 // Output file of a frame: the input path up to the first "." of its last

@@ -105,6 +105,11 @@ void report_encode_error(const std::string& name, const std::string& reason, rep
 bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
               const std::string& name, const bmp_sink& sink, report& out) {
     announce_file(state, name, out);
+    return write_bmp(width, height, pixels, name, sink, out);
+}
+
+bool write_bmp(std::int32_t width, std::int32_t height, bytes pixels, const std::string& name,
+               const bmp_sink& sink, report& out) {
     std::uint8_t header[bmp_header_bytes];
     build_bmp_header(header, width, height);
     if (sink.write) {

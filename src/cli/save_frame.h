@@ -13,7 +13,8 @@ namespace celflip {
 
 // Where finished frame files go. Without a `write` function they are written
 // to disk; with one (tests, fuzzing) the whole file is handed to it instead,
-// and a false result counts as a failed write.
+// and a false result counts as a failed write. It may be called from another
+// thread than the caller's (cli/bmp_frames.h), never from two at once.
 struct bmp_sink {
     bool (*write)(void* context, std::string_view name, bytes file) = nullptr;
     void* context = nullptr;
@@ -27,6 +28,11 @@ struct bmp_writer_state {
 // reporting why, when the file could not be created or written in full.
 bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
               const std::string& name, const bmp_sink& sink, report& out);
+
+// The same without the lines before the file (announce_file): only the
+// write, and the lines of a failed one.
+bool write_bmp(std::int32_t width, std::int32_t height, bytes pixels, const std::string& name,
+               const bmp_sink& sink, report& out);
 
 // The lines before a file is made: "Allocating file header! (Once)" before
 // the first, then "Saving as NAME ...".
