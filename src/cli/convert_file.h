@@ -35,13 +35,16 @@ struct convert_options {
     std::string output_dir; // empty: beside the input
     std::int32_t zero_time_fps = default_zero_time_fps;
     // Threads that compress PNG frames beside the one that decodes them:
-    // -1 for one a processor, 0 for none.
+    // -1 for one fewer than the processors, 0 for none.
     int png_threads = -1;
     // BMP frames after the first written by a thread of their own while the
     // next is decoded (with more than one processor); false: each frame is
     // written before the next is decoded. Either way the sink is called in
     // frame order, one call at a time, all before convert_bytes returns.
-    bool bmp_writer_thread = true;
+    // Off by default: on the two-core machine of the benchmark the frame's
+    // copy and two thread wake-ups a frame cost more than the overlap saved
+    // (bench/RESULTS.md), the writes being mostly the kernel's own work.
+    bool bmp_writer_thread = false;
 };
 
 // Output file of a frame: the input path up to the first "." of its last
