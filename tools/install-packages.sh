@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(cmake g++ libgtest-dev libgmock-dev libpng-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  # The native package (an i386 one may be there too, beside it).
+  dpkg -s "$p:$(dpkg --print-architecture)" >/dev/null 2>&1 || dpkg -s "$p" >/dev/null 2>&1 ||
+    missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 as_root=()
