@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -210,7 +211,10 @@ celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_opti
     if (!known_format(chosen) || chosen.max_buffer_bytes < 0 || chosen.max_frames < 0)
         return CELFLIP_INVALID_ARGUMENT;
     try {
-        auto* d = new celflip_decoder;
+        // Owned here until it is handed out: a conversion that cannot start
+        // for want of memory must not leave it behind.
+        auto owned = std::make_unique<celflip_decoder>();
+        celflip_decoder* d = owned.get();
         d->options = chosen;
         if (chosen.report) {
             d->out.sink = pass_line;
@@ -219,8 +223,9 @@ celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_opti
         const celflip::bytes input{data, size};
         d->texts = celflip::find_text_chunks(input);
         celflip::start_conversion(d->conversion, input,
-                                  {std::min(chosen.max_buffer_bytes, host_max_buffer_bytes)}, d->out);
-        *decoder = d;
+                                  {std::min(chosen.max_buffer_bytes, host_max_buffer_bytes)},
+                                  d->out);
+        *decoder = owned.release();
         return CELFLIP_OK;
     } catch (const std::bad_alloc&) {
         return CELFLIP_OUT_OF_MEMORY;

@@ -12,18 +12,9 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/decoding.h"
+
 namespace celflip {
-namespace {
-
-void pass_lines(std::string_view lines, report& out) {
-    std::size_t at = 0;
-    for (std::size_t end; (end = lines.find('\n', at)) != std::string_view::npos; at = end + 1) {
-        report_append(out, lines.substr(at, end - at));
-        report_end_line(out);
-    }
-}
-
-} // namespace
 
 bmp_frame_writer::bmp_frame_writer(const bmp_sink& sink, bool threaded)
     : sink_(sink), may_thread_(threaded && std::thread::hardware_concurrency() > 1) {}
@@ -39,9 +30,7 @@ bmp_frame_writer::~bmp_frame_writer() {
 }
 
 void bmp_frame_writer::hold(void* context, const char* line, std::size_t length) {
-    std::string& held = static_cast<bmp_frame_writer*>(context)->held_;
-    held.append(line, length);
-    held.push_back('\n');
+    hold_report_line(static_cast<bmp_frame_writer*>(context)->held_, line, length);
 }
 
 void bmp_frame_writer::settle(report& out) {
@@ -52,13 +41,13 @@ void bmp_frame_writer::settle(report& out) {
     }
     handed_ = false;
     if (!written_) failed_ = true;
-    pass_lines(lines_.text, out);
+    pass_held_lines(lines_.text, out);
     lines_.text.clear();
 }
 
 void bmp_frame_writer::put(const celflip_frame& frame, std::string name, report& out) {
     settle(out);
-    pass_lines(held_, out);
+    pass_held_lines(held_, out);
     held_.clear();
     announce_file(state_, name, out);
     if (may_thread_ && frames_ > 0 && !thread_.joinable()) {
@@ -97,7 +86,7 @@ void bmp_frame_writer::put(const celflip_frame& frame, std::string name, report&
 
 bool bmp_frame_writer::finish(report& out) {
     settle(out);
-    pass_lines(held_, out);
+    pass_held_lines(held_, out);
     held_.clear();
     return !failed_;
 }

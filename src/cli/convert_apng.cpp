@@ -11,6 +11,7 @@
 
 #include "celflip/celflip.h"
 #include "cli/convert_file.h"
+#include "cli/decoding.h"
 #include "output/apng.h"
 #include "output/frame_png.h"
 
@@ -54,15 +55,11 @@ pass_result run_pass(bytes input, std::string_view path, const convert_options& 
     line_gate gate;
     gate.out = &out;
     gate.muted = replayed_through >= 0;
-    celflip_options decoding;
-    celflip_options_init(&decoding);
-    decoding.format = CELFLIP_INDEXED8;
-    decoding.max_buffer_bytes = options.max_buffer_bytes;
-    decoding.report = line_gate::take;
-    decoding.report_context = &gate;
-    celflip_decoder* decoder = nullptr;
-    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
-        say(out, "Could not convert the file: out of memory");
+    celflip_decoder* decoder =
+        open_decoding(input, options, CELFLIP_INDEXED8, line_gate::take, &gate);
+    if (!decoder) {
+        gate.flush();
+        say(out, no_memory_to_decode);
         return {exit_failed};
     }
     std::vector<celflip_text> texts(celflip_text_count(decoder));

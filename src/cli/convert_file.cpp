@@ -12,6 +12,7 @@
 
 #include "celflip/celflip.h"
 #include "cli/bmp_frames.h"
+#include "cli/decoding.h"
 #include "core/big_buffer.h"
 
 namespace celflip {
@@ -58,7 +59,6 @@ read_result read_file(const std::string& path, std::int64_t limit, big_unset_vec
     return result;
 }
 
-
 } // namespace
 
 std::string output_stem(std::string_view path, std::string_view folder) {
@@ -84,16 +84,11 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
     if (options.format == output_format::apng) return convert_to_apng(input, path, options, out);
     if (options.format == output_format::png) return convert_to_png(input, path, options, out);
     bmp_frame_writer writer(options.sink, options.bmp_writer_thread);
-    celflip_options decoding;
-    celflip_options_init(&decoding);
-    decoding.format = CELFLIP_BGR24_BOTTOM_UP;
-    decoding.max_buffer_bytes = options.max_buffer_bytes;
-    decoding.report = bmp_frame_writer::hold;
-    decoding.report_context = &writer;
-    celflip_decoder* decoder = nullptr;
-    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
+    celflip_decoder* decoder =
+        open_decoding(input, options, CELFLIP_BGR24_BOTTOM_UP, bmp_frame_writer::hold, &writer);
+    if (!decoder) {
         writer.finish(out);
-        say(out, "Could not convert the file: out of memory");
+        say(out, no_memory_to_decode);
         return exit_failed;
     }
     const std::string stem = output_stem(path, options.output_dir);
@@ -102,12 +97,7 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
     while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK)
         writer.put(frame, stem + std::to_string(frame.number) + ".bmp", out);
     bool failed = !writer.finish(out);
-    if (status != CELFLIP_END) {
-        say(out, "Could not convert the file:", celflip_status_string(status));
-        failed = true;
-    }
-    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
-    celflip_close(decoder);
+    if (close_decoding(decoder, status, out)) failed = true;
     return failed ? exit_failed : exit_ok;
 }
 

@@ -21,6 +21,7 @@
 
 #include "celflip/celflip.h"
 #include "cli/convert_file.h"
+#include "cli/decoding.h"
 #include "output/frame_png.h"
 #include "output/png.h"
 
@@ -127,17 +128,7 @@ class encoder_pool {
 
 // Keeps the decoder's report lines until they may go out.
 void hold_line(void* context, const char* line, std::size_t length) {
-    std::string& held = *static_cast<std::string*>(context);
-    held.append(line, length);
-    held.push_back('\n');
-}
-
-void pass_lines(const std::string& lines, report& out) {
-    std::size_t at = 0;
-    for (std::size_t end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
-        report_append(out, std::string_view{lines}.substr(at, end - at));
-        report_end_line(out);
-    }
+    hold_report_line(*static_cast<std::string*>(context), line, length);
 }
 
 // A copy of the frame that outlives the decoder's next call.
@@ -157,15 +148,10 @@ void hold_frame(const celflip_frame& frame, frame_job& job) {
 int convert_to_png(bytes input, std::string_view path, const convert_options& options,
                    report& out) {
     std::string held; // report lines not yet out
-    celflip_options decoding;
-    celflip_options_init(&decoding);
-    decoding.format = CELFLIP_INDEXED8;
-    decoding.max_buffer_bytes = options.max_buffer_bytes;
-    decoding.report = hold_line;
-    decoding.report_context = &held;
-    celflip_decoder* decoder = nullptr;
-    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) {
-        say(out, "Could not convert the file: out of memory");
+    celflip_decoder* decoder = open_decoding(input, options, CELFLIP_INDEXED8, hold_line, &held);
+    if (!decoder) {
+        pass_held_lines(held, out);
+        say(out, no_memory_to_decode);
         return exit_failed;
     }
     std::vector<celflip_text> texts(celflip_text_count(decoder));
@@ -183,7 +169,7 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
     const auto write_oldest = [&] {
         frame_job& job = *in_flight.front();
         if (pool) pool->wait_for(job, memory);
-        pass_lines(job.lines, out);
+        pass_held_lines(job.lines, out);
         if (!job.error.empty()) {
             report_encode_error(job.name, job.error, out);
             failed = true;
@@ -249,13 +235,8 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
     }
     while (!in_flight.empty()) write_oldest();
     pool.reset();
-    pass_lines(held, out);
-    if (status != CELFLIP_END) {
-        say(out, "Could not convert the file:", celflip_status_string(status));
-        failed = true;
-    }
-    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
-    celflip_close(decoder);
+    pass_held_lines(held, out);
+    if (close_decoding(decoder, status, out)) failed = true;
     return failed ? exit_failed : exit_ok;
 }
 

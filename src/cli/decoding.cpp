@@ -1,0 +1,43 @@
+#include "cli/decoding.h"
+
+namespace celflip {
+
+celflip_decoder* open_decoding(bytes input, const convert_options& options,
+                               celflip_pixel_format format, celflip_report_fn report_line,
+                               void* context) {
+    celflip_options decoding;
+    celflip_options_init(&decoding);
+    decoding.format = format;
+    decoding.max_buffer_bytes = options.max_buffer_bytes;
+    decoding.report = report_line;
+    decoding.report_context = context;
+    celflip_decoder* decoder = nullptr;
+    return celflip_open(input.data(), input.size(), &decoding, &decoder) == CELFLIP_OK ? decoder
+                                                                                       : nullptr;
+}
+
+bool close_decoding(celflip_decoder* decoder, celflip_status last, report& out) {
+    bool failed = false;
+    if (last != CELFLIP_END) {
+        say(out, "Could not convert the file:", celflip_status_string(last));
+        failed = true;
+    }
+    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
+    celflip_close(decoder);
+    return failed;
+}
+
+void hold_report_line(std::string& held, const char* line, std::size_t length) {
+    held.append(line, length);
+    held.push_back('\n');
+}
+
+void pass_held_lines(std::string_view held, report& out) {
+    std::size_t at = 0;
+    for (std::size_t end; (end = held.find('\n', at)) != std::string_view::npos; at = end + 1) {
+        report_append(out, held.substr(at, end - at));
+        report_end_line(out);
+    }
+}
+
+} // namespace celflip
