@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <zlib.h>
 
 #include "output/png.h"
@@ -139,7 +138,7 @@ struct png_row_compressor::state {
     bool ready = false;
     int level = 0, strategy = 0;
     std::uint32_t adler = 1;
-    std::vector<std::uint8_t> zeros, above, row, band;
+    std::vector<std::uint8_t> zeros, above, row, band, compressed;
 
     state() = default;
     state(const state&) = delete;
@@ -177,6 +176,7 @@ struct png_row_compressor::state {
     std::string feed(const std::uint8_t* data, std::size_t size, bool last,
                      std::vector<std::uint8_t>& out) {
         adler = adler32(adler, data, size);
+        compressed.resize(output_step);
         for (;;) {
             const std::size_t piece = std::min(size, largest_piece);
             const bool finish = last && piece == size;
@@ -184,13 +184,15 @@ struct png_row_compressor::state {
             z.avail_in = static_cast<uInt>(piece);
             int result = Z_OK;
             do {
-                const std::size_t used = out.size();
-                out.resize(used + output_step);
-                z.next_out = out.data() + used;
-                z.avail_out = static_cast<uInt>(output_step);
+                // Into a buffer kept for it, then only what zlib made is
+                // appended: growing `out` by a step each time would zero the
+                // step first, and the output is mostly far smaller.
+                z.next_out = compressed.data();
+                z.avail_out = static_cast<uInt>(compressed.size());
                 result = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-                out.resize(out.size() - z.avail_out);
                 if (result == Z_STREAM_ERROR) return z.msg ? z.msg : "zlib failed";
+                out.insert(out.end(), compressed.data(),
+                           compressed.data() + (compressed.size() - z.avail_out));
             } while (z.avail_in > 0 || (finish && result != Z_STREAM_END));
             data += piece;
             size -= piece;
