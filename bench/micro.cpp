@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "core/image.h"
 #include "decode/body.h"
 #include "decode/delta.h"
-#include "core/image.h"
 #include "render/cydraw.h"
 #include "scenes.h"
 

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         volatile std::uint8_t sum = 0; // every byte handed out is readable
         for (size_t i = 0; i < f.size; ++i) sum = static_cast<std::uint8_t>(sum + f.pixels[i]);
         if (f.mask)
-            for (size_t i = 0; i < static_cast<size_t>(f.width) * static_cast<size_t>(f.height); ++i)
+            for (size_t i = 0; i < static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+                 ++i)
                 if (f.mask[i] != 0 && f.mask[i] != 0xFF) std::abort();
         if (f.format == CELFLIP_INDEXED8) {
             if (!f.palette || f.palette_size < 1 || f.palette_size > 256) std::abort();

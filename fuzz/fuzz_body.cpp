@@ -51,8 +51,8 @@ void reference_vertical(celflip::bytes data, std::vector<std::uint8_t>& planar,
                         std::size_t planes, bool has_mask) {
     std::size_t at = 0;
     for (std::size_t p = 0; p < planes + (has_mask ? 1 : 0); ++p) {
-        if (at + 8 > data.size() || data[at] != 'V' || data[at + 1] != 'D' ||
-            data[at + 2] != 'A' || data[at + 3] != 'T')
+        if (at + 8 > data.size() || data[at] != 'V' || data[at + 1] != 'D' || data[at + 2] != 'A' ||
+            data[at + 3] != 'T')
             return;
         const std::size_t size = celflip::be32_at(data, at + 4);
         const std::size_t held = std::min(size, data.size() - at - 8);
@@ -122,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A fill byte that the streams rarely produce shows which bytes were left alone.
     std::vector<std::uint8_t> dest(p.dest_size, 0xA5), expected(p.dest_size, 0xA5);
-    const bool ok = celflip::decode_body(body, dest, p.compression,
-                                         {p.kept_row_bytes, p.mask_row_bytes})
-                        .status.ok();
+    const bool ok =
+        celflip::decode_body(body, dest, p.compression, {p.kept_row_bytes, p.mask_row_bytes})
+            .status.ok();
     if (ok != (p.compression == 0 || p.compression == 1)) std::abort();
     reference_output put{expected, p.kept_row_bytes, p.mask_row_bytes};
     if (p.compression == 0) {

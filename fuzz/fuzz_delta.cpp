@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/image.h"
 #include "decode/delta.h"
 #include "fuzz_input.h"
-#include "core/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < fuzzing::delta_prefix_bytes) return 0;

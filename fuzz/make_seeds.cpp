@@ -99,7 +99,8 @@ template <class Save> void seed_from_file(const std::string& name, const byte_ve
     std::uint32_t method = 5, bits = 0;
     int n = 0;
     for (std::size_t at = 12; at + 8 <= f.size(); ++n) {
-        const std::string id(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 4);
+        const std::string id(f.begin() + static_cast<long>(at),
+                             f.begin() + static_cast<long>(at) + 4);
         const std::size_t size = id == "FORM" ? 4 : be(f, at + 4, 4);
         const std::size_t begin = at + 8;
         if (size > f.size() - begin) break;
@@ -111,7 +112,8 @@ template <class Save> void seed_from_file(const std::string& name, const byte_ve
         } else if (id == "ANHD") {
             method = be(data, 0, 1), bits = be(data, 20, 4);
         } else if (id == "BODY") {
-            const std::uint32_t rb = static_cast<std::uint32_t>(fixture::row_bytes(static_cast<int>(width)));
+            const std::uint32_t rb =
+                static_cast<std::uint32_t>(fixture::row_bytes(static_cast<int>(width)));
             const std::size_t planar = std::size_t{rb} * height * planes;
             save("body", name + "_" + std::to_string(n),
                  body_seed(static_cast<int>(compression), planar, data,
@@ -317,8 +319,9 @@ int main(int argc, char** argv) {
         const int w = 21, h = 11;
         std::vector<fixture::rgba16> pixels;
         for (const std::uint32_t v : card(w, h, 16, 0))
-            pixels.push_back({static_cast<std::uint16_t>(v * 0x1111), static_cast<std::uint16_t>(v * 0x0F0F),
-                              static_cast<std::uint16_t>(~v * 0x1001), static_cast<std::uint16_t>(v << 12)});
+            pixels.push_back(
+                {static_cast<std::uint16_t>(v * 0x1111), static_cast<std::uint16_t>(v * 0x0F0F),
+                 static_cast<std::uint16_t>(~v * 0x1001), static_cast<std::uint16_t>(v << 12)});
         for (const bool alpha : {false, true})
             for (const bool wide : {false, true})
                 for (const bool packed : {false, true})
@@ -327,7 +330,8 @@ int main(int argc, char** argv) {
                              (packed ? "_rle" : "_raw") + ".iff",
                          fixture::maya_file(w, h, pixels, {alpha, wide, packed, 8, true}));
         std::vector<std::uint8_t> indexes;
-        for (const std::uint32_t v : card(w, h, 4, 0)) indexes.push_back(static_cast<std::uint8_t>(v));
+        for (const std::uint32_t v : card(w, h, 4, 0))
+            indexes.push_back(static_cast<std::uint8_t>(v));
         const struct {
             const char* name;
             int model, depth;
@@ -347,7 +351,8 @@ int main(int argc, char** argv) {
             starts.push_back({static_cast<std::uint8_t>(y * 20), 128, 128});
             dyuv.yuvs.insert(dyuv.yuvs.end(), {starts.back().y, 128, 128});
             for (int x = 0; x < w; ++x)
-                wanted.push_back({static_cast<std::uint8_t>(x * 11 + y), static_cast<std::uint8_t>(x * 5),
+                wanted.push_back({static_cast<std::uint8_t>(x * 11 + y),
+                                  static_cast<std::uint8_t>(x * 5),
                                   static_cast<std::uint8_t>(255 - y * 9)});
         }
         dyuv.idat = fixture::cdi_dyuv(wanted, w, h, starts);
@@ -371,7 +376,9 @@ int main(int argc, char** argv) {
                 p.transparent = type == fixture::rgfx_chunky8, p.transparent_index = 3;
                 p.sview5_form_size = compression == 0;
                 pictures.push_back(fixture::rgfx_file(p));
-                save("convert", "rgfx_" + std::to_string(type & 0xFFFF) + "_c" + std::to_string(compression) + ".iff",
+                save("convert",
+                     "rgfx_" + std::to_string(type & 0xFFFF) + "_c" + std::to_string(compression) +
+                         ".iff",
                      pictures.back());
             }
         byte_vec cat{'C', 'A', 'T', ' '};
@@ -436,18 +443,17 @@ int main(int argc, char** argv) {
                     "own_m" + std::to_string(method) + "_b" + std::to_string(bits);
                 save("delta", name,
                      delta_seed(s.width, s.height, s.planes, method, bits,
-                                fixture::delta_offset_lists(frames[0], frames[2], s.width,
-                                                            s.height, s.planes, long_values,
-                                                            use_xor)));
+                                fixture::delta_offset_lists(frames[0], frames[2], s.width, s.height,
+                                                            s.planes, long_values, use_xor)));
                 std::vector<byte_vec> forms{fixture::ilbm(s.width, s.height, s.planes,
                                                           fixture::ramp_palette(16), frames[0], 1,
                                                           0x800, true)};
                 for (std::size_t n = 1; n < frames.size(); ++n)
-                    forms.push_back(fixture::form(
-                        "ILBM", {fixture::anhd(method, 1, 0, bits),
-                                 fixture::dlta(fixture::delta_offset_lists(
-                                     frames[n >= 2 ? n - 2 : 0], frames[n], s.width, s.height,
-                                     s.planes, long_values, use_xor))}));
+                    forms.push_back(
+                        fixture::form("ILBM", {fixture::anhd(method, 1, 0, bits),
+                                               fixture::dlta(fixture::delta_offset_lists(
+                                                   frames[n >= 2 ? n - 2 : 0], frames[n], s.width,
+                                                   s.height, s.planes, long_values, use_xor))}));
                 save("convert", "anim_" + name + "_ham6_w37.anim", fixture::form("ANIM", forms));
             }
     }

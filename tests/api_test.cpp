@@ -56,7 +56,8 @@ decoded decode(const byte_vec& file, celflip_pixel_format format, int max_frames
 // The RGB of pixel (x, y) of a frame in any of the formats.
 fixture::pixel rgb_at(const celflip_frame& f, const byte_vec& px, int x, int y) {
     if (f.format == CELFLIP_BGR24_BOTTOM_UP) {
-        const std::size_t o = static_cast<std::size_t>(f.height - 1 - y) * f.stride + 3u * static_cast<std::size_t>(x);
+        const std::size_t o = static_cast<std::size_t>(f.height - 1 - y) * f.stride +
+                              3u * static_cast<std::size_t>(x);
         return {px[o + 2], px[o + 1], px[o]};
     }
     const std::size_t n = f.format == CELFLIP_RGBA32 ? 4 : 3;
@@ -67,7 +68,8 @@ fixture::pixel rgb_at(const celflip_frame& f, const byte_vec& px, int x, int y) 
 std::vector<std::uint32_t> card(int width, int height, int planes, int phase) {
     std::vector<std::uint32_t> v(static_cast<std::size_t>(width * height));
     for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<std::uint32_t>(i * 7 + static_cast<std::size_t>(phase) * 3) % (1u << planes);
+        v[i] = static_cast<std::uint32_t>(i * 7 + static_cast<std::size_t>(phase) * 3) %
+               (1u << planes);
     return v;
 }
 
@@ -135,33 +137,39 @@ TEST(Api, FramesCarryTheirDelayAspectAndTransparency) {
     std::vector<std::uint32_t> values(w * h);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint32_t>(i % 4);
     const byte_vec planar = fixture::planar_from_values(w, h, 2, values);
-    const auto palette = std::vector<fixture::colour>{{1, 2, 3}, {40, 50, 60}, {7, 8, 9}, {200, 100, 0}};
+    const auto palette =
+        std::vector<fixture::colour>{{1, 2, 3}, {40, 50, 60}, {7, 8, 9}, {200, 100, 0}};
     // Masking 2: transparent colour 3, aspect 10:11 (BMHD bytes 12 to 15).
     byte_vec header = fixture::bmhd(w, h, 2, 2, 0);
     header[8 + 12] = 0, header[8 + 13] = 3, header[8 + 14] = 10, header[8 + 15] = 11;
-    const decoded keyed = decode(
-        fixture::form("ILBM", {header, fixture::cmap(palette), fixture::body(planar)}), CELFLIP_RGB24);
+    const decoded keyed =
+        decode(fixture::form("ILBM", {header, fixture::cmap(palette), fixture::body(planar)}),
+               CELFLIP_RGB24);
     ASSERT_EQ(keyed.frames.size(), 1u);
     const celflip_frame& k = keyed.frames[0];
     EXPECT_EQ(k.aspect_x, 10);
     EXPECT_EQ(k.aspect_y, 11);
     EXPECT_EQ(k.has_transparent_colour, 1);
     EXPECT_EQ(k.transparent_index, 3);
-    EXPECT_EQ(std::vector<int>(k.transparent_rgb, k.transparent_rgb + 3), (std::vector<int>{200, 100, 0}));
+    EXPECT_EQ(std::vector<int>(k.transparent_rgb, k.transparent_rgb + 3),
+              (std::vector<int>{200, 100, 0}));
     EXPECT_TRUE(keyed.masks[0].empty());
 
     // Masking 1: each stored row holds a mask row after the colour planes.
     byte_vec with_mask;
     const std::size_t rb = static_cast<std::size_t>(fixture::row_bytes(w));
     for (int y = 0; y < h; ++y) {
-        with_mask.insert(with_mask.end(), planar.begin() + static_cast<long>(2 * rb * static_cast<std::size_t>(y)),
-                         planar.begin() + static_cast<long>(2 * rb * static_cast<std::size_t>(y + 1)));
+        with_mask.insert(with_mask.end(),
+                         planar.begin() + static_cast<long>(2 * rb * static_cast<std::size_t>(y)),
+                         planar.begin() +
+                             static_cast<long>(2 * rb * static_cast<std::size_t>(y + 1)));
         const std::uint8_t mask_row[] = {static_cast<std::uint8_t>(0xF0 >> y), 0x80};
         with_mask.insert(with_mask.end(), mask_row, mask_row + 2);
     }
-    const decoded masked = decode(fixture::form("ILBM", {fixture::bmhd(w, h, 2, 1, 0), fixture::cmap(palette),
-                                                         fixture::body(with_mask)}),
-                                  CELFLIP_RGBA32);
+    const decoded masked =
+        decode(fixture::form("ILBM", {fixture::bmhd(w, h, 2, 1, 0), fixture::cmap(palette),
+                                      fixture::body(with_mask)}),
+               CELFLIP_RGBA32);
     ASSERT_EQ(masked.frames.size(), 1u);
     const celflip_frame& m = masked.frames[0];
     EXPECT_EQ(m.has_transparent_colour, 0);
@@ -171,16 +179,19 @@ TEST(Api, FramesCarryTheirDelayAspectAndTransparency) {
             const bool set = x < 8 ? ((0xF0 >> y) & (0x80 >> x)) != 0 : x == 8;
             const auto at = static_cast<std::size_t>(y * w + x);
             EXPECT_EQ(masked.masks[0][at], set ? 255 : 0) << x << "," << y;
-            EXPECT_EQ(masked.pixels[0][static_cast<std::size_t>(y) * m.stride + 4 * static_cast<std::size_t>(x) + 3],
+            EXPECT_EQ(masked.pixels[0][static_cast<std::size_t>(y) * m.stride +
+                                       4 * static_cast<std::size_t>(x) + 3],
                       set ? 255 : 0);
         }
     // The colours are those of the picture without its mask.
-    const decoded plain = decode(fixture::form("ILBM", {fixture::bmhd(w, h, 2, 0, 0), fixture::cmap(palette),
-                                                        fixture::body(planar)}),
-                                 CELFLIP_RGB24);
+    const decoded plain =
+        decode(fixture::form("ILBM", {fixture::bmhd(w, h, 2, 0, 0), fixture::cmap(palette),
+                                      fixture::body(planar)}),
+               CELFLIP_RGB24);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            EXPECT_EQ(rgb_at(m, masked.pixels[0], x, y), rgb_at(plain.frames[0], plain.pixels[0], x, y));
+            EXPECT_EQ(rgb_at(m, masked.pixels[0], x, y),
+                      rgb_at(plain.frames[0], plain.pixels[0], x, y));
 }
 
 TEST(Api, TextChunksPointIntoTheInput) {
@@ -234,8 +245,10 @@ TEST(Api, MisuseAndDamageEndInAStatus) {
     // The worst fault of damaged files, by kind; frames are still handed out.
     byte_vec cut = pic;
     cut.resize(cut.size() - 3);
-    byte_vec unknown_compression = fixture::form("ILBM", {fixture::bmhd(8, 2, 1, 0, 9), fixture::body(byte_vec(4, 0))});
-    byte_vec negative = fixture::form("ILBM", {fixture::bmhd(8, 2, 1), fixture::chunk_sized("CMAP", 0xFFFFFFFF, {})});
+    byte_vec unknown_compression =
+        fixture::form("ILBM", {fixture::bmhd(8, 2, 1, 0, 9), fixture::body(byte_vec(4, 0))});
+    byte_vec negative = fixture::form(
+        "ILBM", {fixture::bmhd(8, 2, 1), fixture::chunk_sized("CMAP", 0xFFFFFFFF, {})});
     struct {
         const byte_vec& file;
         celflip_status worst;

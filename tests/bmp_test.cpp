@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "cli/save_frame.h"
-#include "output/bmp.h"
 #include "core/image.h"
+#include "output/bmp.h"
 #include "support/bmp_reader.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"

@@ -38,7 +38,8 @@ std::vector<rgba16> card(int width, int height) {
             noise = noise * 1103515245u + 12345u;
             const auto n = static_cast<std::uint16_t>(noise >> 8);
             if (x >= 64)
-                out.push_back({n, static_cast<std::uint16_t>(n * 7), static_cast<std::uint16_t>(n * 13),
+                out.push_back({n, static_cast<std::uint16_t>(n * 7),
+                               static_cast<std::uint16_t>(n * 13),
                                static_cast<std::uint16_t>(n * 3)});
             else
                 out.push_back({static_cast<std::uint16_t>((x / 8) << 13 | y),
@@ -73,7 +74,8 @@ std::string bmp_differences(const fixture::captured& c, const std::string& name,
 }
 
 // The alpha of the PNG frame that differs from `want(x, y)`.
-std::string alpha_differences(const fixture::png_file& png, const std::function<int(int, int)>& want) {
+std::string alpha_differences(const fixture::png_file& png,
+                              const std::function<int(int, int)>& want) {
     int differ = 0;
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x)
@@ -99,8 +101,8 @@ TEST(Families, MayaTilesOfEveryLayoutRoundTrip) {
                 SCOPED_TRACE(std::string(alpha ? "RGBA" : "RGB") + (wide ? " 16" : " 8") +
                              (packed ? " RLE" : " raw"));
                 int packed_tiles = 0;
-                const auto file =
-                    fixture::maya_file(w, h, pixels, {alpha, wide, packed, 64, true}, &packed_tiles);
+                const auto file = fixture::maya_file(w, h, pixels, {alpha, wide, packed, 64, true},
+                                                     &packed_tiles);
                 // The left tiles pack; the noise on the right stays raw even with RLE.
                 EXPECT_EQ(packed_tiles, packed ? 2 : 0);
                 const auto c = fixture::convert_in_memory(file);
@@ -111,10 +113,12 @@ TEST(Families, MayaTilesOfEveryLayoutRoundTrip) {
                                                 " bits\n"));
                 EXPECT_THAT(c.report, HasSubstr("--> RGBA tiles  :  4\n--> Packed tiles  :  " +
                                                 std::to_string(packed_tiles) + "\n"));
-                EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h, [&](int x, int y) {
-                              const rgba16& p = pixels[static_cast<std::size_t>(y) * w + x];
-                              return pixel{hi(p.r), hi(p.g), hi(p.b)};
-                          }),
+                EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h,
+                                          [&](int x, int y) {
+                                              const rgba16& p =
+                                                  pixels[static_cast<std::size_t>(y) * w + x];
+                                              return pixel{hi(p.r), hi(p.g), hi(p.b)};
+                                          }),
                           "");
                 if (!alpha) continue;
                 const auto png = as_png(file);
@@ -122,9 +126,11 @@ TEST(Families, MayaTilesOfEveryLayoutRoundTrip) {
                 const auto read = fixture::read_png(png.files.at("pic0.png"));
                 ASSERT_TRUE(read.ok);
                 EXPECT_EQ(read.colour_type, 6);
-                EXPECT_EQ(alpha_differences(read, [&](int x, int y) {
-                              return hi(pixels[static_cast<std::size_t>(y) * w + x].a);
-                          }),
+                EXPECT_EQ(alpha_differences(read,
+                                            [&](int x, int y) {
+                                                return hi(
+                                                    pixels[static_cast<std::size_t>(y) * w + x].a);
+                                            }),
                           "");
             }
 }
@@ -138,10 +144,11 @@ TEST(Families, MayaSmallTilesAndTheShortHeader) {
     ASSERT_EQ(c.status, 0) << c.report;
     EXPECT_THAT(c.report, HasSubstr("--> Size  :  24\n"));
     EXPECT_THAT(c.report, HasSubstr("--> RGBA tiles  :  6\n"));
-    EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h, [&](int x, int y) {
-                  const rgba16& p = pixels[static_cast<std::size_t>(y) * w + x];
-                  return pixel{hi(p.r), hi(p.g), hi(p.b)};
-              }),
+    EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h,
+                              [&](int x, int y) {
+                                  const rgba16& p = pixels[static_cast<std::size_t>(y) * w + x];
+                                  return pixel{hi(p.r), hi(p.g), hi(p.b)};
+                              }),
               "");
 }
 
@@ -155,9 +162,10 @@ TEST(Families, MayaTextChunksAtTheirFourBytePadding) {
     for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
     const auto png = as_png(file);
     ASSERT_EQ(png.status, 0) << png.report;
-    EXPECT_EQ(fixture::read_png(png.files.at("pic0.png")).texts,
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Title", "Title"}, {"Author", "Me"}, {"Author", "test"}})); // the writer's own AUTH
+    EXPECT_EQ(
+        fixture::read_png(png.files.at("pic0.png")).texts,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Title", "Title"}, {"Author", "Me"}, {"Author", "test"}})); // the writer's own AUTH
 }
 
 // ---- CD-i ----
@@ -175,10 +183,11 @@ TEST(Families, CdiPaletteCodingsRoundTrip) {
         const char* name;
         int model, depth, width, height, colours, offset;
     };
-    const std::vector<cdi_case> cases{
-        {"CLUT7", 5, 8, 11, 11, 128, 0}, {"CLUT8", 4, 8, 9, 5, 256, 0},
-        {"CLUT4, odd width", 6, 4, 7, 3, 16, 0}, {"RL7", 8, 8, 13, 4, 128, 0},
-        {"CLUT8, PLTE from register 16", 4, 8, 6, 2, 20, 16}};
+    const std::vector<cdi_case> cases{{"CLUT7", 5, 8, 11, 11, 128, 0},
+                                      {"CLUT8", 4, 8, 9, 5, 256, 0},
+                                      {"CLUT4, odd width", 6, 4, 7, 3, 16, 0},
+                                      {"RL7", 8, 8, 13, 4, 128, 0},
+                                      {"CLUT8, PLTE from register 16", 4, 8, 6, 2, 20, 16}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::uint8_t> indexes;
@@ -203,12 +212,15 @@ TEST(Families, CdiPaletteCodingsRoundTrip) {
         const auto c = fixture::convert_in_memory(file);
         ASSERT_EQ(c.status, 0) << c.report;
         EXPECT_THAT(c.report, HasSubstr("Image (CD-i IMAG, CLUT, RL7 or DYUV)\n"));
-        EXPECT_EQ(bmp_differences(c, "pic0.bmp", k.width, k.height, [&](int x, int y) {
-                      const auto& col =
-                          p.palette[indexes[static_cast<std::size_t>(y) * k.width + x] - k.offset];
-                      return pixel{col.r, col.g, col.b};
-                  }),
-                  "");
+        EXPECT_EQ(
+            bmp_differences(
+                c, "pic0.bmp", k.width, k.height,
+                [&](int x, int y) {
+                    const auto& col =
+                        p.palette[indexes[static_cast<std::size_t>(y) * k.width + x] - k.offset];
+                    return pixel{col.r, col.g, col.b};
+                }),
+            "");
         // A palette PNG.
         const auto png = as_png(file);
         ASSERT_EQ(png.status, 0);
@@ -226,10 +238,12 @@ TEST(Families, RunLengthSevenCutsRunsAtTheLineEnd) {
     const auto c = fixture::convert_in_memory(fixture::cdi_file(p));
     ASSERT_EQ(c.status, 0) << c.report;
     const char* rows[] = {"0000", "1011", "2222"};
-    EXPECT_EQ(bmp_differences(c, "pic0.bmp", 4, 3, [&](int x, int y) {
-                  const auto& col = p.palette[static_cast<std::size_t>(rows[y][x] - '0')];
-                  return pixel{col.r, col.g, col.b};
-              }),
+    EXPECT_EQ(bmp_differences(c, "pic0.bmp", 4, 3,
+                              [&](int x, int y) {
+                                  const auto& col =
+                                      p.palette[static_cast<std::size_t>(rows[y][x] - '0')];
+                                  return pixel{col.r, col.g, col.b};
+                              }),
               "");
 }
 
@@ -276,11 +290,12 @@ TEST(Families, DyuvRoundTripWithStartsAfterTheData) {
         ASSERT_EQ(c.status, 0) << c.report;
         EXPECT_THAT(c.report, HasSubstr("--> Coding  :  DYUV 8 bits\n"));
         EXPECT_THAT(c.report, HasSubstr("--> Aspect  :  3  :  4\n"));
-        EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h, [&](int x, int y) {
-                      if (x == w - 1 && w % 2 == 1) return pixel{0, 0, 0};
-                      const int v = got[static_cast<std::size_t>(y) * w + x].y;
-                      return pixel{v, v, v};
-                  }),
+        EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h,
+                                  [&](int x, int y) {
+                                      if (x == w - 1 && w % 2 == 1) return pixel{0, 0, 0};
+                                      const int v = got[static_cast<std::size_t>(y) * w + x].y;
+                                      return pixel{v, v, v};
+                                  }),
                   "");
         EXPECT_EQ(got[1].y, 25); // the steps reached what was wanted
         // IPAR 3 : 4 is the PNG's dots per unit across and down.
@@ -343,20 +358,25 @@ TEST(Families, RgfxLayoutsRoundTripPlainAndPacked) {
                 EXPECT_THAT(c.report, HasSubstr("--> Unpacked bytes  :  " +
                                                 std::to_string(p.body.size()) + "\n"));
             }
-            EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h, [&](int x, int y) {
-                          const rgba16& q = pixels[static_cast<std::size_t>(y) * w + x];
-                          if (k.five_bit) return pixel{widen5(hi(q.r)), widen5(hi(q.g)), widen5(hi(q.b))};
-                          return pixel{hi(q.r), hi(q.g), hi(q.b)};
-                      }),
+            EXPECT_EQ(bmp_differences(
+                          c, "pic0.bmp", w, h,
+                          [&](int x, int y) {
+                              const rgba16& q = pixels[static_cast<std::size_t>(y) * w + x];
+                              if (k.five_bit)
+                                  return pixel{widen5(hi(q.r)), widen5(hi(q.g)), widen5(hi(q.b))};
+                              return pixel{hi(q.r), hi(q.g), hi(q.b)};
+                          }),
                       "");
             const auto png = as_png(file);
             ASSERT_EQ(png.status, 0);
             const auto read = fixture::read_png(png.files.at("pic0.png"));
             EXPECT_EQ(read.colour_type, k.alpha ? 6 : 2);
             if (k.alpha) {
-                EXPECT_EQ(alpha_differences(read, [&](int x, int y) {
-                              return hi(pixels[static_cast<std::size_t>(y) * w + x].a);
-                          }),
+                EXPECT_EQ(alpha_differences(read,
+                                            [&](int x, int y) {
+                                                return hi(
+                                                    pixels[static_cast<std::size_t>(y) * w + x].a);
+                                            }),
                           "");
             }
         }
@@ -370,7 +390,8 @@ TEST(Families, RgfxChunkyThroughItsColourTable) {
     for (const std::uint32_t compression : {0u, 2u}) {
         SCOPED_TRACE(compression);
         fixture::rgfx_picture p;
-        p.width = w, p.height = h, p.bitmap_type = fixture::rgfx_chunky8, p.compression = compression;
+        p.width = w, p.height = h, p.bitmap_type = fixture::rgfx_chunky8,
+        p.compression = compression;
         p.body = indexes;
         p.colours = colours;
         p.transparent = true, p.transparent_index = 7;
@@ -378,19 +399,24 @@ TEST(Families, RgfxChunkyThroughItsColourTable) {
         const auto c = fixture::convert_in_memory(file);
         ASSERT_EQ(c.status, 0) << c.report;
         EXPECT_THAT(c.report, HasSubstr("--> Transparent colour  :  7\n"));
-        EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h, [&](int x, int y) {
-                      const auto& col = colours[indexes[static_cast<std::size_t>(y) * w + x]];
-                      return pixel{col.r, col.g, col.b};
-                  }),
+        EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h,
+                                  [&](int x, int y) {
+                                      const auto& col =
+                                          colours[indexes[static_cast<std::size_t>(y) * w + x]];
+                                      return pixel{col.r, col.g, col.b};
+                                  }),
                   "");
         // A palette PNG whose colour 7 is transparent.
         const auto png = as_png(file);
         const auto read = fixture::read_png(png.files.at("pic0.png"));
         EXPECT_EQ(read.colour_type, 3);
         EXPECT_TRUE(read.has_trns);
-        EXPECT_EQ(alpha_differences(read, [&](int x, int y) {
-                      return indexes[static_cast<std::size_t>(y) * w + x] == 7 ? 0 : 255;
-                  }),
+        EXPECT_EQ(alpha_differences(read,
+                                    [&](int x, int y) {
+                                        return indexes[static_cast<std::size_t>(y) * w + x] == 7
+                                                   ? 0
+                                                   : 255;
+                                    }),
                   "");
     }
 }
@@ -414,16 +440,18 @@ TEST(Families, RgfxAsSView5WritesIt) {
     padded.bytes_per_line = w * 3 + 5;
     padded.body.clear();
     for (int y = 0; y < h; ++y) {
-        padded.body.insert(padded.body.end(), bug.body.begin() + y * w * 3, bug.body.begin() + (y + 1) * w * 3);
+        padded.body.insert(padded.body.end(), bug.body.begin() + y * w * 3,
+                           bug.body.begin() + (y + 1) * w * 3);
         padded.body.insert(padded.body.end(), 5, 0xEE);
     }
     for (const auto* p : {&bug, &wrong_line, &padded}) {
         const auto c = fixture::convert_in_memory(fixture::rgfx_file(*p));
         ASSERT_EQ(c.status, 0) << c.report;
-        EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h, [&](int x, int y) {
-                      const rgba16& q = pixels[static_cast<std::size_t>(y) * w + x];
-                      return pixel{hi(q.r), hi(q.g), hi(q.b)};
-                  }),
+        EXPECT_EQ(bmp_differences(c, "pic0.bmp", w, h,
+                                  [&](int x, int y) {
+                                      const rgba16& q = pixels[static_cast<std::size_t>(y) * w + x];
+                                      return pixel{hi(q.r), hi(q.g), hi(q.b)};
+                                  }),
                   "");
     }
 }
@@ -446,9 +474,10 @@ TEST(Families, EveryPictureOfAFileIsAFrame) {
     fixture::rgfx_picture b = a;
     b.width = 3, b.height = 6, b.sview5_form_size = true;
     fixture::cdi_picture cdi;
-    cdi.width = 2, cdi.height = 2, cdi.palette = distinct_colours(4), cdi.idat = fixture::cdi_clut_rows({0, 1, 2, 3}, 2, 2, 8);
-    const auto cat = fixture::convert_in_memory(
-        group("CAT ", "RGFX", {fixture::rgfx_file(a), fixture::rgfx_file(b), fixture::cdi_file(cdi)}));
+    cdi.width = 2, cdi.height = 2, cdi.palette = distinct_colours(4),
+    cdi.idat = fixture::cdi_clut_rows({0, 1, 2, 3}, 2, 2, 8);
+    const auto cat = fixture::convert_in_memory(group(
+        "CAT ", "RGFX", {fixture::rgfx_file(a), fixture::rgfx_file(b), fixture::cdi_file(cdi)}));
     ASSERT_EQ(cat.status, 0) << cat.report;
     EXPECT_EQ(cat.order, (std::vector<std::string>{"pic0.bmp", "pic1.bmp", "pic2.bmp"}));
     EXPECT_THAT(cat.report, HasSubstr("Loading Frame  2\n--> ID  :  FORM\n--> Size  :  "));
@@ -481,9 +510,11 @@ TEST(Families, WhatCannotBeDrawnRightIsRefused) {
     };
     // A Maya tile that is packed (shorter than its pixels) with QRL.
     byte_vec qrl_tile{0, 0, 0, 0, 0, 1, 0, 1, 0x83, 0x00};
-    const auto qrl = fixture::for4("CIMG", {fixture::chunk4("TBHD", fixture::tbhd_data(2, 2, 1, 0, 1, 2)),
-                                            fixture::for4("TBMP", {fixture::chunk4("RGBA", qrl_tile)})});
-    const auto depth_map = fixture::for4("CIMG", {fixture::chunk4("TBHD", fixture::tbhd_data(2, 2, 4, 0, 0, 0))});
+    const auto qrl =
+        fixture::for4("CIMG", {fixture::chunk4("TBHD", fixture::tbhd_data(2, 2, 1, 0, 1, 2)),
+                               fixture::for4("TBMP", {fixture::chunk4("RGBA", qrl_tile)})});
+    const auto depth_map =
+        fixture::for4("CIMG", {fixture::chunk4("TBHD", fixture::tbhd_data(2, 2, 4, 0, 0, 0))});
     struct refusal {
         const char* name;
         byte_vec file;
@@ -492,13 +523,19 @@ TEST(Families, WhatCannotBeDrawnRightIsRefused) {
     const std::vector<refusal> cases{
         {"CD-i RL3", cdi_model(9, 4), "--> unsupported: CD-i 3-bit coding (CLUT3 or RL3)"},
         {"CD-i CLUT3", cdi_model(7, 4), "--> unsupported: CD-i 3-bit coding (CLUT3 or RL3)"},
-        {"CD-i RGB555", cdi_model(2, 16), "--> unsupported: CD-i RGB coding (no sample to check its layout)"},
-        {"CD-i RGB888", cdi_model(1, 24), "--> unsupported: CD-i RGB coding (no sample to check its layout)"},
-        {"CD-i palette only", cdi_model(10, 8), "--> unsupported: CD-i palette-only file, no picture"},
+        {"CD-i RGB555", cdi_model(2, 16),
+         "--> unsupported: CD-i RGB coding (no sample to check its layout)"},
+        {"CD-i RGB888", cdi_model(1, 24),
+         "--> unsupported: CD-i RGB coding (no sample to check its layout)"},
+        {"CD-i palette only", cdi_model(10, 8),
+         "--> unsupported: CD-i palette-only file, no picture"},
         {"CD-i unknown model", cdi_model(11, 8), "--> unsupported: CD-i coding model unknown"},
-        {"RGFX Planar8", rgfx(0, 0), "--> unsupported: RGFX Planar8 pixels (no sample to check their layout)"},
-        {"RGFX XPK", rgfx(fixture::rgfx_chunky8, 1), "--> unsupported: RGFX body packed with XPK (an Amiga library)"},
-        {"RGFX unknown packing", rgfx(fixture::rgfx_chunky8, 3), "--> unsupported: RGFX compression unknown"},
+        {"RGFX Planar8", rgfx(0, 0),
+         "--> unsupported: RGFX Planar8 pixels (no sample to check their layout)"},
+        {"RGFX XPK", rgfx(fixture::rgfx_chunky8, 1),
+         "--> unsupported: RGFX body packed with XPK (an Amiga library)"},
+        {"RGFX unknown packing", rgfx(fixture::rgfx_chunky8, 3),
+         "--> unsupported: RGFX compression unknown"},
         {"RGFX unknown layout", rgfx(0x400, 0), "--> unsupported: RGFX pixel layout unknown"},
         {"Maya tile packed with QRL", qrl, "--> unsupported: RGBA tile packed with QRL or QR4"},
         {"Maya depth map", depth_map,

@@ -104,11 +104,11 @@ TEST(OutputSafety, AFailedWriteIsReportedAtItsFrameInTheReport) {
         fs::create_directory(frame1);
         std::string report;
         EXPECT_EQ(convert_to_disk(file, path, report, threaded), 1);
-        EXPECT_EQ(report, insert_after(expected.report, "Saving as  " + frame1 + " ...",
-                                       "Error Writing Save File:\nwrite " + frame1 +
-                                           ": Is a directory\n"));
-        EXPECT_TRUE(read_file(dir.path() / "anim2.bmp") == expected.files.at(
-                                                               (dir.path() / "anim2.bmp").string()));
+        EXPECT_EQ(report,
+                  insert_after(expected.report, "Saving as  " + frame1 + " ...",
+                               "Error Writing Save File:\nwrite " + frame1 + ": Is a directory\n"));
+        EXPECT_TRUE(read_file(dir.path() / "anim2.bmp") ==
+                    expected.files.at((dir.path() / "anim2.bmp").string()));
 
         celflip::convert_options options;
         options.bmp_writer_thread = threaded;

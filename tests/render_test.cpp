@@ -230,12 +230,12 @@ TEST(Render, RedrawingChangesEqualsDrawingAfresh) {
         image.ham = m.ham;
         const int rb = fixture::row_bytes(m.width);
         const int last = rb - 1; // the padding column when width / 8 rounds up to odd
-        for (const change c : {change{0, 0, last}, change{0, m.planes - 1, last},
-                               change{height - 1, 2, last}, change{0, 1, 0}, change{0, 3, 2},
-                               change{1, 0, rb / 2}}) {
-            SCOPED_TRACE(testing::Message() << m.width << "x" << m.planes << (m.ham ? " HAM" : "")
-                                            << " row " << c.y << " plane " << c.plane
-                                            << " column " << c.column);
+        for (const change c :
+             {change{0, 0, last}, change{0, m.planes - 1, last}, change{height - 1, 2, last},
+              change{0, 1, 0}, change{0, 3, 2}, change{1, 0, rb / 2}}) {
+            SCOPED_TRACE(testing::Message()
+                         << m.width << "x" << m.planes << (m.ham ? " HAM" : "") << " row " << c.y
+                         << " plane " << c.plane << " column " << c.column);
             std::vector<std::uint32_t> values(static_cast<std::size_t>(m.width * height));
             for (std::size_t i = 0; i < values.size(); ++i)
                 values[i] = static_cast<std::uint32_t>(i * 37 + 11) & ((1u << m.planes) - 1);
@@ -243,12 +243,13 @@ TEST(Render, RedrawingChangesEqualsDrawingAfresh) {
             byte_vec after = before;
             after[static_cast<std::size_t>((c.y * m.planes + c.plane) * rb + c.column)] ^= 0x5A;
 
-            const auto pixel_bytes = static_cast<std::size_t>(celflip::bmp_stride(m.width) * height);
+            const auto pixel_bytes =
+                static_cast<std::size_t>(celflip::bmp_stride(m.width) * height);
             byte_vec pixels(pixel_bytes, 0xEE), expected(pixel_bytes, 0xEE);
             ASSERT_TRUE(celflip::cydraw(before, pixels, m.width, height, m.planes, image));
             byte_vec shown = before;
-            ASSERT_TRUE(celflip::cydraw_changes(after, shown, pixels, m.width, height, m.planes,
-                                                image));
+            ASSERT_TRUE(
+                celflip::cydraw_changes(after, shown, pixels, m.width, height, m.planes, image));
             ASSERT_TRUE(celflip::cydraw(after, expected, m.width, height, m.planes, image));
             EXPECT_EQ(pixels, expected);
             EXPECT_EQ(shown, after);

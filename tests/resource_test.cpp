@@ -27,8 +27,7 @@ fixture::child_result run_celflip(const byte_vec& file) {
     const fs::path input = dir.path() / "in.iff";
     if (!fixture::write_file(input, file)) return {};
     return fixture::run_celflip(
-        {input},
-        {.output = fixture::child_output::discard, .watchdog_seconds = watchdog_seconds});
+        {input}, {.output = fixture::child_output::discard, .watchdog_seconds = watchdog_seconds});
 }
 
 byte_vec repeat(const byte_vec& part, std::size_t times, byte_vec out = {}) {

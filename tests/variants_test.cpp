@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/image.h"
 #include "decode/acbm.h"
 #include "decode/deep.h"
 #include "decode/line_palettes.h"
 #include "decode/pbm.h"
 #include "decode/rgbn.h"
-#include "core/image.h"
 #include "render/deep_planes.h"
 #include "support/bmp_reader.h"
 #include "support/iff_writer.h"

@@ -105,8 +105,7 @@ typedef struct celflip_decoder celflip_decoder;
  * may be null for the defaults. On CELFLIP_OK *decoder is set; on any other
  * status it is null. */
 CELFLIP_API celflip_status celflip_open(const uint8_t* data, size_t size,
-                                        const celflip_options* options,
-                                        celflip_decoder** decoder);
+                                        const celflip_options* options, celflip_decoder** decoder);
 
 /* Frees the decoder and everything it handed out; null is allowed. */
 CELFLIP_API void celflip_close(celflip_decoder* decoder);
@@ -145,10 +144,9 @@ typedef struct celflip_frame {
     /* 1 when some pixels of the picture may be transparent: it has a mask
      * plane (masking 1), a transparent colour in a picture drawn through a
      * palette (masking 2; ignored in HAM and true-colour pictures), or alpha
-     * (32 and 64 planes, a DEEP alpha element, Maya RGBA, RGFX with alpha). The RGBA format carries it as
-     * the alpha (0 transparent to 255 opaque); in a CELFLIP_INDEXED8 frame
-     * it can only be the transparent colour (transparent_index). 0: every
-     * pixel is opaque. */
+     * (32 and 64 planes, a DEEP alpha element, Maya RGBA, RGFX with alpha). The RGBA format carries
+     * it as the alpha (0 transparent to 255 opaque); in a CELFLIP_INDEXED8 frame it can only be the
+     * transparent colour (transparent_index). 0: every pixel is opaque. */
     int32_t has_alpha;
 } celflip_frame;
 

@@ -31,9 +31,8 @@ bytes planar_frame_values(const frame_view& f, values_cache& cache) {
                           static_cast<std::size_t>(std::max(s.planes, 0));
     const std::size_t used = row_span * static_cast<std::size_t>(std::max(f.height, 0));
     const auto width = static_cast<std::size_t>(std::max(f.width, 0));
-    const bool kept = !cache.planar.empty() && cache.width == f.width &&
-                      cache.height == f.height && cache.planes == s.planes &&
-                      s.planar.size() >= used;
+    const bool kept = !cache.planar.empty() && cache.width == f.width && cache.height == f.height &&
+                      cache.planes == s.planes && s.planar.size() >= used;
     if (!kept) {
         cache.planar.clear();
         cache.values.resize(pixel_count(f));

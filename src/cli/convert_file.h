@@ -58,8 +58,7 @@ std::string output_stem(std::string_view input_path, std::string_view folder);
 
 // Converts an IFF file held in memory into one PNG file a frame; `path`
 // names the files (convert_png.cpp). Returns the exit status.
-int convert_to_png(bytes input, std::string_view path, const convert_options& options,
-                   report& out);
+int convert_to_png(bytes input, std::string_view path, const convert_options& options, report& out);
 
 // Converts an IFF file held in memory into one (animated) PNG; `path` names
 // the file (convert_apng.cpp). Returns the exit status.

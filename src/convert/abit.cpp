@@ -3,8 +3,8 @@
 // buffer and then drawn like a BODY.
 #include <algorithm>
 
-#include "decode/acbm.h"
 #include "convert/handlers.h"
+#include "decode/acbm.h"
 
 namespace celflip {
 
@@ -19,7 +19,8 @@ frame_outcome handle_abit(run_state& state, const chunk& c, report& out) {
         decode_abit(c.data, image.width, image.height, image.planes, buffers.front);
     if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
         return frame_outcome::no_image;
-    if (state.walk.anim) std::copy(buffers.front.begin(), buffers.front.end(), buffers.back.begin());
+    if (state.walk.anim)
+        std::copy(buffers.front.begin(), buffers.front.end(), buffers.back.begin());
     return frame_outcome::draw;
 }
 

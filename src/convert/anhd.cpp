@@ -6,8 +6,7 @@
 #include "iff/formats.h"
 
 namespace celflip {
-namespace {
-} // namespace
+namespace {} // namespace
 
 void handle_anhd(frame_header& anhd, const chunk& c, report& out) {
     report_cut_short(c, out);

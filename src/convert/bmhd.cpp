@@ -35,8 +35,8 @@ void handle_bmhd(picture_header& picture, frame_buffers& buffers, fault_record& 
 
     start_picture(picture, buffers);
     const std::int64_t pixel_bytes = bmp_stride(width) * height;
-    if (!within_limit(picture, faults, std::max(picture.planar_size, pixel_bytes),
-                      max_buffer_bytes, out))
+    if (!within_limit(picture, faults, std::max(picture.planar_size, pixel_bytes), max_buffer_bytes,
+                      out))
         return;
     picture.stage = picture_stage::accepted;
 }

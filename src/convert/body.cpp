@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/handlers.h"
 #include "decode/body.h"
 #include "decode/body_vertical.h"
 #include "decode/pbm.h"
 #include "decode/rgbn.h"
 #include "iff/chunk_ids.h"
-#include "convert/handlers.h"
 
 namespace celflip {
 namespace {
@@ -59,8 +59,8 @@ frame_outcome draw_rgbn(run_state& state, const chunk& c, rgbn_form form, report
         state.faults.note(decode_fault::unsupported);
         return frame_outcome::drawn;
     }
-    const decode_status status = decode_rgbn(c.data, form, picture.image.width,
-                                             picture.image.height, state.buffers.pixels);
+    const decode_status status =
+        decode_rgbn(c.data, form, picture.image.width, picture.image.height, state.buffers.pixels);
     if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
         return frame_outcome::no_image;
     return frame_outcome::drawn;
@@ -78,9 +78,8 @@ frame_outcome draw_vertical(run_state& state, const chunk& c, report& out) {
     frame_buffers& buffers = state.buffers;
     if (has_mask)
         buffers.mask.assign(static_cast<std::size_t>(row_bytes(image.width) * image.height), 0);
-    const vertical_body_result result =
-        decode_body_vertical(c.data, buffers.front, buffers.mask,
-                             {image.width, image.height, image.planes, has_mask});
+    const vertical_body_result result = decode_body_vertical(
+        c.data, buffers.front, buffers.mask, {image.width, image.height, image.planes, has_mask});
     decode_status status = result.status;
     if (status.fault == decode_fault::ended_early && !c.cut_short())
         status.fault = decode_fault::malformed;
@@ -104,8 +103,7 @@ void report_body(const body_result& result, int compression, fault_record& fault
     } else if (compression == compression_byterun1) {
         say(out, "Decompressing Body!");
         if (result.ended_on_control != 0)
-            say(out, "Exit due to size ", result.ended_on_control, " / ",
-                result.ended_on_control);
+            say(out, "Exit due to size ", result.ended_on_control, " / ", result.ended_on_control);
         say(out, "Uncompressed bytes ", result.decoded);
     } else {
         say(out, "Unknown compression method!");

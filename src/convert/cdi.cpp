@@ -2,8 +2,8 @@
 // (YUVS may follow IDAT), so every chunk is read before the picture is drawn.
 // A palette coding (CLUT8, CLUT7, CLUT4, RL7) is decoded to palette indexes
 // and drawn through the PLTE colours; DYUV is drawn straight into the pixels.
-#include "convert/handlers.h"
 #include "decode/cdi.h"
+#include "convert/handlers.h"
 #include "decode/pbm.h"
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
@@ -84,12 +84,16 @@ family_outcome handle_cdi(run_state& state, const family_group& g, report& out) 
     const family_outcome refused{frame_outcome::no_image, children.position()};
     const bool ended = g.cut_short || step == group_step::header_cut_short;
     if (!have_header) {
-        report_status(faults, ended ? ended_early("IMAG ends before its IHDR") : malformed("IMAG without IHDR"), out);
+        report_status(
+            faults,
+            ended ? ended_early("IMAG ends before its IHDR") : malformed("IMAG without IHDR"), out);
         return refused;
     }
     if (!header_usable) return refused;
     if (!have_idat) {
-        report_status(faults, ended ? ended_early("IMAG ends before its IDAT") : malformed("IMAG without IDAT"), out);
+        report_status(
+            faults,
+            ended ? ended_early("IMAG ends before its IDAT") : malformed("IMAG without IDAT"), out);
         return refused;
     }
     const bool dyuv = header.model == cdi_model_dyuv;

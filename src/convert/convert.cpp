@@ -69,10 +69,10 @@ void draw(run_state& state, report& out) {
     const bytes planar = buffers.current(state.walk.parity);
     if (image.planes >= true_colour_wide_planes && image.planes <= true_colour_max_planes) {
         buffers.shown.clear();
-        report_status(state.faults,
-                      render_true_colour(planar, image.width, image.height, image.planes,
-                                         buffers.pixels),
-                      out);
+        report_status(
+            state.faults,
+            render_true_colour(planar, image.width, image.height, image.planes, buffers.pixels),
+            out);
         return;
     }
     render_extras extras;
@@ -126,7 +126,8 @@ void describe_frame(converter& c, frame_view& frame) {
     frame.masking = picture.masking;
     frame.transparent_colour = picture.transparent_colour;
     const auto index = static_cast<std::size_t>(picture.transparent_colour);
-    frame.transparent_rgb = index < picture.image.palette.size() ? picture.image.palette[index] : rgb{};
+    frame.transparent_rgb =
+        index < picture.image.palette.size() ? picture.image.palette[index] : rgb{};
     frame.mask = state.buffers.mask;
     frame.fault = state.faults.frame_worst;
     describe_source(state, frame.source);

@@ -22,7 +22,7 @@ struct convert_limits {
 struct frame_view {
     std::int32_t number = 0;
     std::int32_t width = 0, height = 0;
-    bytes pixels; // the pixel array of a bottom-up 24-bit BMP (core/image.h)
+    bytes pixels;             // the pixel array of a bottom-up 24-bit BMP (core/image.h)
     std::int32_t jiffies = 0; // display time from the latest ANHD, 1/60 s
     std::int32_t aspect_x = 0, aspect_y = 0;
     int masking = 0;

@@ -4,8 +4,8 @@
 // the pixels, drawn straight into the pixel buffer.
 #include "decode/deep.h"
 
-#include "iff/chunk_ids.h"
 #include "convert/handlers.h"
+#include "iff/chunk_ids.h"
 
 namespace celflip {
 

@@ -41,7 +41,8 @@ struct family_group {
 
 struct family_outcome {
     frame_outcome frame = frame_outcome::no_image; // drawn, or no_image
-    std::size_t reached = 0; // where reading its chunks stopped (past `end` for an RBOD that runs over)
+    std::size_t reached =
+        0; // where reading its chunks stopped (past `end` for an RBOD that runs over)
 };
 
 // Maya (FOR4 CIMG), CD-i (FORM IMAG) and RGFX (FORM RGFX) pictures.
@@ -76,8 +77,7 @@ void report_group_step(fault_record& faults, group_step step, report& out);
 // Reports the decoder's status (an early end of data that the input did not
 // cut short, `input_cut`, is the data's own fault: malformed), and returns the
 // frame: drawn unless the fault was more than an early end.
-frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut,
-                           report& out);
+frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut, report& out);
 
 // Reports a decoder's fault as "--> <kind>: <detail>" and keeps it; nothing
 // for a status without fault. Returns status.ok().

@@ -2,13 +2,12 @@
 // The chunk is parsed against the geometry of the latest BMHD (and, for SHAM,
 // the interlace bit of the CAMG) and kept for drawing; when a picture has more
 // than one, a PCHG is used over a CTBL, and a CTBL over a SHAM.
-#include "iff/chunk_ids.h"
 #include "convert/handlers.h"
+#include "iff/chunk_ids.h"
 #include "iff/formats.h"
 
 namespace celflip {
 namespace {
-
 
 int rank_of(const fourcc& id) {
     if (same_id(id, id_pchg)) return 3;

@@ -58,7 +58,10 @@ const char* compression_name(std::uint32_t compression) {
 
 void report_tbhd(const maya_header& h, report& out) {
     say(out, "--> Dimensions  : ", h.width, " x ", h.height);
-    say(out, "--> Channels  : ", h.channels == 4 ? "RGBA" : h.channels == 3 ? "RGB" : "none",
+    say(out, "--> Channels  : ",
+        h.channels == 4   ? "RGBA"
+        : h.channels == 3 ? "RGB"
+                          : "none",
         8 * h.channel_bytes, "bits");
     say(out, "--> Compression  : ", h.compression, compression_name(h.compression));
     say(out, "--> Tiles  : ", h.tiles);
@@ -82,7 +85,8 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
         } else if (same_id(c.id, id_tbhd)) {
             report_family_header("Maya Header", c, out);
             const decode_status s = read_tbhd(c.data, c.size, header);
-            if (c.data.size() >= tbhd_bytes && (c.size == tbhd_bytes || c.size == tbhd_bytes_with_origin))
+            if (c.data.size() >= tbhd_bytes &&
+                (c.size == tbhd_bytes || c.size == tbhd_bytes_with_origin))
                 report_tbhd(header, out);
             have_header = true;
             header_usable = report_status(faults, s, out);
@@ -99,11 +103,14 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
     const group_step step = each_chunk(g.input, g.begin, g.end, g.alignment, 0, reached, survey);
     report_group_step(faults, step, out);
     say(out, "--> RGBA tiles  : ", static_cast<std::int64_t>(tiles));
-    if (depth_tiles > 0) say(out, "--> Depth tiles (ZBUF) skipped  : ", static_cast<std::int64_t>(depth_tiles));
+    if (depth_tiles > 0)
+        say(out, "--> Depth tiles (ZBUF) skipped  : ", static_cast<std::int64_t>(depth_tiles));
     const bool ended = g.cut_short || step == group_step::header_cut_short;
     const family_outcome refused{frame_outcome::no_image, reached};
     if (!have_header) {
-        report_status(faults, ended ? ended_early("CIMG ends before its TBHD") : malformed("CIMG without TBHD"), out);
+        report_status(
+            faults,
+            ended ? ended_early("CIMG ends before its TBHD") : malformed("CIMG without TBHD"), out);
         return refused;
     }
     if (!header_usable) return refused;
@@ -116,8 +123,8 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
     state.picture.family.alpha = header.channels == 4;
 
     // Draw the tiles; the first fault ends the drawing.
-    decode_status status = tiles < header.tiles && ended ? ended_early("CIMG ends before its last tile")
-                                                        : decode_ok;
+    decode_status status =
+        tiles < header.tiles && ended ? ended_early("CIMG ends before its last tile") : decode_ok;
     bool input_cut = ended;
     std::int64_t packed = 0;
     std::size_t ignored = g.begin;

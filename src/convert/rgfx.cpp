@@ -69,7 +69,8 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
                 say(out, "--> Dimensions  : ", header.width, " x ", header.height);
                 const auto bits = static_cast<std::int64_t>(header.pixel_bits);
                 if (rgfx_has_alpha(header.bitmap_type))
-                    say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits with alpha");
+                    say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits,
+                        "bits with alpha");
                 else
                     say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits");
                 say(out, "--> Compression  : ", static_cast<std::int64_t>(header.compression),
@@ -80,9 +81,11 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
         } else if (same_id(c.id, id_rcol)) {
             report_family_header("Colour Table", c, out);
             if (!read_rcol(c.data, palette)) {
-                say(out, "--> Ignored: shorter than", static_cast<std::int64_t>(rcol_bytes), "bytes");
+                say(out, "--> Ignored: shorter than", static_cast<std::int64_t>(rcol_bytes),
+                    "bytes");
             } else if (palette.has_transparent) {
-                say(out, "--> Transparent colour  : ", static_cast<std::int64_t>(palette.transparent_index));
+                say(out, "--> Transparent colour  : ",
+                    static_cast<std::int64_t>(palette.transparent_index));
             }
         } else if (same_id(c.id, id_rbod)) {
             report_family_header("RGFX Body", c, out);
@@ -98,12 +101,16 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
     const family_outcome refused{frame_outcome::no_image, children.position()};
     const bool ended = g.cut_short || step == group_step::header_cut_short;
     if (!have_header) {
-        report_status(faults, ended ? ended_early("RGFX ends before its RGHD") : malformed("RGFX without RGHD"), out);
+        report_status(
+            faults,
+            ended ? ended_early("RGFX ends before its RGHD") : malformed("RGFX without RGHD"), out);
         return refused;
     }
     if (!header_usable) return refused;
     if (!have_body) {
-        report_status(faults, ended ? ended_early("RGFX ends before its RBOD") : malformed("RGFX without RBOD"), out);
+        report_status(
+            faults,
+            ended ? ended_early("RGFX ends before its RBOD") : malformed("RGFX without RBOD"), out);
         return refused;
     }
     const bool chunky = (header.bitmap_type & rgfx_type_mask) == rgfx_chunky8;
@@ -117,8 +124,9 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
     big_vector inflated;
     if (header.compression == rgfx_compression_zlib) {
         if (!has_bytes(body.data, 0, rbod_length_bytes)) {
-            report_status(faults, body.cut_short() ? ended_early("RBOD without its unpacked length")
-                                                   : malformed("RBOD without its unpacked length"),
+            report_status(faults,
+                          body.cut_short() ? ended_early("RBOD without its unpacked length")
+                                           : malformed("RBOD without its unpacked length"),
                           out);
             return refused;
         }
@@ -128,7 +136,8 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
             report_status(faults, malformed("RBOD unpacked length is not the picture's"), out);
             return refused;
         }
-        if (!within_limit(picture, faults, static_cast<std::int64_t>(length), state.max_buffer_bytes, out))
+        if (!within_limit(picture, faults, static_cast<std::int64_t>(length),
+                          state.max_buffer_bytes, out))
             return refused;
         if (!inflate_available()) {
             report_status(faults, inflate_exact({}, {}), out);
@@ -154,7 +163,8 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
     if (chunky && (status.ok() || status.fault == decode_fault::ended_early)) {
         picture.image.palette = palette.loaded ? palette.colours : grey_palette();
         picture.family.palette_size = chunky_colours;
-        if (palette.loaded && palette.has_transparent && palette.transparent_index < chunky_colours) {
+        if (palette.loaded && palette.has_transparent &&
+            palette.transparent_index < chunky_colours) {
             picture.masking = masking_transparent_colour;
             picture.transparent_colour = static_cast<std::int32_t>(palette.transparent_index);
         }

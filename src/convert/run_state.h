@@ -58,7 +58,7 @@ struct picture_header {
     bool ehb = false;
     bool cmap_seen = false;
     std::int64_t cmap_colours = 0; // of the latest CMAP
-    std::uint32_t camg_mode = 0; // latest CAMG that was trusted
+    std::uint32_t camg_mode = 0;   // latest CAMG that was trusted
     // Per-line palette (SHAM, CTBL or PCHG), if any; a PCHG outranks a CTBL,
     // which outranks a SHAM (0: none).
     line_palettes lines;
@@ -92,9 +92,9 @@ struct frame_header {
 struct frame_buffers {
     big_vector front, back;
     big_vector pixels;
-    big_vector mask;                    // the mask rows of a masking-1 BODY
-    big_vector alpha;                   // DEEP with an alpha element: one byte a pixel
-    std::vector<std::uint8_t> indexes;  // PBM pictures: one palette index a pixel
+    big_vector mask;                   // the mask rows of a masking-1 BODY
+    big_vector alpha;                  // DEEP with an alpha element: one byte a pixel
+    std::vector<std::uint8_t> indexes; // PBM pictures: one palette index a pixel
     // In an animation: the planar buffer and picture state whose drawing the
     // pixels hold, so that the next frame only redraws what differs. Empty
     // when the pixels hold no known drawing.

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "iff/chunk_ids.h"
 #include "convert/handlers.h"
+#include "iff/chunk_ids.h"
 
 namespace celflip {
 namespace {
@@ -93,10 +93,10 @@ walk_result walk_family(run_state& state, const chunk& c, family_handler handle,
     const std::uint64_t size = static_cast<std::uint32_t>(c.size);
     const std::uint64_t padded =
         walk.position + (size + walk.alignment - 1) / walk.alignment * walk.alignment;
-    walk.position = header_at == 0 ? input.size()
-                                   : static_cast<std::size_t>(std::min<std::uint64_t>(
-                                         std::max<std::uint64_t>(padded, outcome.reached),
-                                         input.size()));
+    walk.position = header_at == 0
+                        ? input.size()
+                        : static_cast<std::size_t>(std::min<std::uint64_t>(
+                              std::max<std::uint64_t>(padded, outcome.reached), input.size()));
     return {outcome.frame, false};
 }
 
@@ -226,7 +226,8 @@ walk_result walk_chunks(run_state& state, report& out) {
         if (is_form) {
             handle_form(walk, state.faults, c, out);
             walk.position += c.data.size();
-            if (c.data.size() < form_type_bytes) return end_walk(decode_fault::ended_early, frame_outcome::none);
+            if (c.data.size() < form_type_bytes)
+                return end_walk(decode_fault::ended_early, frame_outcome::none);
             continue;
         }
         const frame_outcome frame = dispatch(state, c, out);

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
 #include "core/image.h"
+#include "decode/pixel_rows.h"
 
 namespace celflip {
 namespace {

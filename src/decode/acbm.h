@@ -3,8 +3,8 @@
 // plane whole, plane after plane, instead of a BODY.
 #include <cstdint>
 
-#include "core/status.h"
 #include "core/bytes.h"
+#include "core/status.h"
 
 namespace celflip {
 

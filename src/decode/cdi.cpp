@@ -58,7 +58,8 @@ decode_status decode_rl7(bytes idat, const cdi_header& h, const cdi_palette& pal
             if (const decode_status s = check_colour(palette, colour); !s.ok()) return s;
             std::uint64_t n = 1;
             if ((b & run_bit) != 0) {
-                if (!has_bytes(idat, at, 1)) return ended_early("IDAT ends inside a run-length line");
+                if (!has_bytes(idat, at, 1))
+                    return ended_early("IDAT ends inside a run-length line");
                 const std::uint8_t length = u8_at(idat, at++);
                 n = length == 0 ? width - x : std::min<std::uint64_t>(length, width - x);
             }

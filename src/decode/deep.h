@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/status.h"
 #include "core/bytes.h"
+#include "core/status.h"
 
 namespace celflip {
 

@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "decode/delta.h"
 #include "core/image.h"
+#include "decode/delta.h"
 
 namespace celflip {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "decode/delta.h"
 #include "core/image.h"
+#include "decode/delta.h"
 
 namespace celflip {
 

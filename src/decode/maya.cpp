@@ -37,8 +37,10 @@ struct tile_writer {
 
     // Channel `channel` of the tile's n-th pixel (rows from the bottom).
     void put(std::uint64_t n, int channel, std::uint8_t v) const {
-        const std::int64_t x = x0 + static_cast<std::int64_t>(n % static_cast<std::uint64_t>(tile_width));
-        const std::int64_t row = y0 + static_cast<std::int64_t>(n / static_cast<std::uint64_t>(tile_width));
+        const std::int64_t x =
+            x0 + static_cast<std::int64_t>(n % static_cast<std::uint64_t>(tile_width));
+        const std::int64_t row =
+            y0 + static_cast<std::int64_t>(n / static_cast<std::uint64_t>(tile_width));
         const std::int64_t top = height - 1 - row;
         if (channel == channel_alpha) {
             alpha[static_cast<std::size_t>(top * width + x)] = v;
@@ -66,7 +68,8 @@ decode_status unpack_plane(bytes data, std::size_t& at, std::uint64_t count, int
             if (!has_bytes(data, at, static_cast<std::size_t>(n)))
                 return ended_early("RGBA tile ends inside a plane");
             if (kept)
-                for (std::uint64_t i = 0; i < n; ++i) out.put(done + i, channel, u8_at(data, at + i));
+                for (std::uint64_t i = 0; i < n; ++i)
+                    out.put(done + i, channel, u8_at(data, at + i));
             at += static_cast<std::size_t>(n);
         }
         done += n;
@@ -153,8 +156,8 @@ maya_tile_result decode_maya_tile(bytes tile, std::uint32_t size, const maya_hea
     for (int p = 0; p < planes; ++p) {
         const int position = p % header.channels;
         const bool high = p < header.channels; // low bytes are read past, not drawn
-        const decode_status s = unpack_plane(data, at, area, stored_channel(header.channels, position),
-                                             high, out);
+        const decode_status s =
+            unpack_plane(data, at, area, stored_channel(header.channels, position), high, out);
         if (!s.ok()) return {s, true};
     }
     return {decode_ok, true};

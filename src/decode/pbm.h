@@ -6,10 +6,10 @@
 // a per-line palette between the two.
 #include <cstdint>
 
-#include "decode/body.h"
-#include "core/status.h"
 #include "core/bytes.h"
 #include "core/image.h"
+#include "core/status.h"
+#include "decode/body.h"
 
 namespace celflip {
 

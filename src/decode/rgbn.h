@@ -4,8 +4,8 @@
 // BMP (see decode/pixel_rows.h).
 #include <cstdint>
 
-#include "core/status.h"
 #include "core/bytes.h"
+#include "core/status.h"
 
 namespace celflip {
 

@@ -198,12 +198,14 @@ decode_status decode_rgfx_body(bytes body, const rgfx_header& h, mutable_bytes i
         h.height > max_picture_side)
         return malformed("picture geometry out of range");
     const auto width = static_cast<std::size_t>(h.width);
-    const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(h.height);
+    const std::uint64_t count =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(h.height);
     const bool chunky = type == rgfx_chunky8;
     const bool with_alpha = rgfx_has_alpha(h.bitmap_type);
     const bool inverted = (h.bitmap_type & rgfx_flag_inverted_alpha) != 0;
-    if (chunky ? indexes.size() < count
-               : !pixels_fit(pixels.size(), h.width, h.height) || (with_alpha && alpha.size() < count))
+    if (chunky
+            ? indexes.size() < count
+            : !pixels_fit(pixels.size(), h.width, h.height) || (with_alpha && alpha.size() < count))
         return malformed("picture size does not fit the pixel array");
     const std::uint64_t stride = rgfx_stride(h, body.size());
     const std::size_t row_bytes = width * pixel_bytes;

@@ -1,7 +1,7 @@
 #pragma once
 // The numbers of the header chunks, in one place: the fields of BMHD, CAMG and
-// ANHD, of the Maya, CD-i and RGFX headers, and the values they take. The decoders of the picture and delta data
-// name the numbers of their own formats in their own files.
+// ANHD, of the Maya, CD-i and RGFX headers, and the values they take. The decoders of the picture
+// and delta data name the numbers of their own formats in their own files.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,14 +12,13 @@ namespace celflip {
 // aspect, page width and height.
 inline constexpr std::size_t bmhd_at_width = 0, bmhd_at_height = 2, bmhd_at_planes = 8,
                              bmhd_at_masking = 9, bmhd_at_compression = 10,
-                             bmhd_at_transparent = 12, bmhd_at_x_aspect = 14,
-                             bmhd_at_y_aspect = 15;
+                             bmhd_at_transparent = 12, bmhd_at_x_aspect = 14, bmhd_at_y_aspect = 15;
 
 // BMHD compression values.
 inline constexpr int compression_none = 0;
 inline constexpr int compression_byterun1 = 1;
 inline constexpr int compression_vertical_runs = 2; // VDAT sub-chunks, one a plane (Atari ST)
-inline constexpr int compression_rgbn = 4; // RGBN and RGB8 run-length pixels
+inline constexpr int compression_rgbn = 4;          // RGBN and RGB8 run-length pixels
 
 // BMHD masking values: a mask plane stored in the BODY, a transparent colour.
 inline constexpr int masking_has_mask = 1;
@@ -46,7 +45,7 @@ inline constexpr int delta_method_short = 3;
 inline constexpr int delta_method_byte_vertical = 5;
 inline constexpr int delta_method_vertical_lists = 7;
 inline constexpr int delta_method_vertical_inline = 8;
-inline constexpr int delta_method_sculpt = 74; // 'J'
+inline constexpr int delta_method_sculpt = 74;              // 'J'
 inline constexpr int delta_method_long_offset_lists = 100;  // 'd'
 inline constexpr int delta_method_short_offset_lists = 101; // 'e'
 inline constexpr int delta_method_l = 108;                  // 'l'
@@ -117,8 +116,8 @@ inline constexpr std::size_t yuvs_entry_bytes = 3;
 inline constexpr std::size_t rghd_bytes = 52;
 inline constexpr std::size_t rghd_at_width = 8, rghd_at_height = 12, rghd_at_depth = 24,
                              rghd_at_pixel_bits = 28, rghd_at_bytes_per_line = 32,
-                             rghd_at_compression = 36, rghd_at_x_aspect = 40,
-                             rghd_at_y_aspect = 44, rghd_at_bitmap_type = 48;
+                             rghd_at_compression = 36, rghd_at_x_aspect = 40, rghd_at_y_aspect = 44,
+                             rghd_at_bitmap_type = 48;
 inline constexpr std::uint32_t rgfx_compression_none = 0;
 inline constexpr std::uint32_t rgfx_compression_xpk = 1;
 inline constexpr std::uint32_t rgfx_compression_zlib = 2;

@@ -30,10 +30,10 @@ struct group_child {
 };
 
 enum class group_step {
-    child,             // a chunk was read
-    end,               // the group's end (or the input's, after a whole chunk)
-    header_cut_short,  // the input ends inside a chunk header
-    bad_id,            // a chunk ID that is not four printable characters
+    child,            // a chunk was read
+    end,              // the group's end (or the input's, after a whole chunk)
+    header_cut_short, // the input ends inside a chunk header
+    bad_id,           // a chunk ID that is not four printable characters
 };
 
 class group_children {

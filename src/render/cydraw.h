@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "decode/line_palettes.h"
 #include "core/bytes.h"
 #include "core/image.h"
+#include "decode/line_palettes.h"
 
 namespace celflip {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
 #include "core/image.h"
+#include "decode/pixel_rows.h"
 
 namespace celflip {
 namespace {

@@ -3,8 +3,8 @@
 // bottom-up 24-bit BMP (decode/pixel_rows.h).
 #include <cstdint>
 
-#include "core/status.h"
 #include "core/bytes.h"
+#include "core/status.h"
 
 namespace celflip {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
 #include "cli/convert_file.h"
+#include "core/bytes.h"
 #include "support/bmp_reader.h"
 
 namespace fixture {

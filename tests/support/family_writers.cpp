@@ -72,8 +72,8 @@ byte_vec maya_rle(std::span<const std::uint8_t> plane) {
     return out;
 }
 
-byte_vec maya_tile(int width, int height, const std::vector<rgba16>& pixels, int x0, int y0,
-                   int x1, int y1, const maya_options& o, bool& packed) {
+byte_vec maya_tile(int width, int height, const std::vector<rgba16>& pixels, int x0, int y0, int x1,
+                   int y1, const maya_options& o, bool& packed) {
     const int tw = x1 - x0 + 1, th = y1 - y0 + 1;
     const std::size_t channels = o.alpha ? 4 : 3;
     // The tile's pixels in stored order: rows from the bottom.
@@ -85,8 +85,10 @@ byte_vec maya_tile(int width, int height, const std::vector<rgba16>& pixels, int
     byte_vec raw;
     for (const rgba16& p : stored)
         for (std::uint16_t v : maya_channels(p, o.alpha)) {
-            if (o.wide) put_be16(raw, v);
-            else raw.push_back(hi(v));
+            if (o.wide)
+                put_be16(raw, v);
+            else
+                raw.push_back(hi(v));
         }
     byte_vec rle;
     const int planes = static_cast<int>(channels) * (o.wide ? 2 : 1);
@@ -128,8 +130,8 @@ byte_vec tbhd_data(int width, int height, std::uint32_t flags, int bytes_field, 
     return d;
 }
 
-byte_vec maya_file(int width, int height, const std::vector<rgba16>& pixels,
-                   const maya_options& o, int* packed_tiles) {
+byte_vec maya_file(int width, int height, const std::vector<rgba16>& pixels, const maya_options& o,
+                   int* packed_tiles) {
     std::vector<byte_vec> tiles;
     int packed = 0;
     for (int y0 = 0; y0 < height; y0 += o.tile)
@@ -142,18 +144,18 @@ byte_vec maya_file(int width, int height, const std::vector<rgba16>& pixels,
         }
     if (packed_tiles) *packed_tiles = packed;
     const std::uint32_t flags = o.alpha ? 0x3 : 0x1;
-    return for4("CIMG",
-                {chunk4("TBHD", tbhd_data(width, height, flags, o.wide ? 1 : 0,
-                                          static_cast<int>(tiles.size()), o.packed ? 1 : 0,
-                                          o.origin)),
-                 chunk4("AUTH", byte_vec{'t', 'e', 's', 't'}), for4("TBMP", tiles)});
+    return for4("CIMG", {chunk4("TBHD", tbhd_data(width, height, flags, o.wide ? 1 : 0,
+                                                  static_cast<int>(tiles.size()), o.packed ? 1 : 0,
+                                                  o.origin)),
+                         chunk4("AUTH", byte_vec{'t', 'e', 's', 't'}), for4("TBMP", tiles)});
 }
 
 byte_vec ihdr_data(const cdi_picture& p) {
     const std::size_t row = (static_cast<std::size_t>(p.width) * p.depth + 7) / 8;
     byte_vec d;
     put_be16(d, static_cast<std::uint32_t>(p.width));
-    put_be16(d, static_cast<std::uint32_t>(p.line_size >= 0 ? p.line_size : static_cast<int>(padded4(row))));
+    put_be16(d, static_cast<std::uint32_t>(p.line_size >= 0 ? p.line_size
+                                                            : static_cast<int>(padded4(row))));
     put_be16(d, static_cast<std::uint32_t>(p.height));
     put_be16(d, static_cast<std::uint32_t>(p.model));
     put_be16(d, static_cast<std::uint32_t>(p.depth));
@@ -234,7 +236,8 @@ byte_vec cdi_dyuv(const std::vector<yuv>& wanted, int width, int height,
     auto nearest = [&](std::uint8_t from, std::uint8_t to) {
         int best = 0, best_error = 1 << 30;
         for (int i = 0; i < 16; ++i) {
-            const int error = std::abs(static_cast<int>(static_cast<std::uint8_t>(from + table[i])) - to);
+            const int error =
+                std::abs(static_cast<int>(static_cast<std::uint8_t>(from + table[i])) - to);
             if (error < best_error) best = i, best_error = error;
         }
         return best;
@@ -269,40 +272,67 @@ byte_vec cdi_dyuv(const std::vector<yuv>& wanted, int width, int height,
 
 std::uint32_t rgfx_pixel_bytes(std::uint32_t bitmap_type) {
     switch (bitmap_type & 0x3FFFFFFF) {
-    case rgfx_chunky8: return 1;
+    case rgfx_chunky8:
+        return 1;
     case rgfx_rgb15:
-    case rgfx_rgb16: return 2;
-    case rgfx_rgb24: return 3;
-    case rgfx_rgb32: return 4;
-    case rgfx_rgb48: return 6;
-    case rgfx_rgb64: return 8;
-    case rgfx_rgb96: return 12;
-    case rgfx_rgb128: return 16;
-    default: throw std::invalid_argument("RGFX bitmap type without a layout");
+    case rgfx_rgb16:
+        return 2;
+    case rgfx_rgb24:
+        return 3;
+    case rgfx_rgb32:
+        return 4;
+    case rgfx_rgb48:
+        return 6;
+    case rgfx_rgb64:
+        return 8;
+    case rgfx_rgb96:
+        return 12;
+    case rgfx_rgb128:
+        return 16;
+    default:
+        throw std::invalid_argument("RGFX bitmap type without a layout");
     }
 }
 
 byte_vec rgfx_pixels(std::uint32_t bitmap_type, const std::vector<rgba16>& pixels) {
     const bool inverted = (bitmap_type & rgfx_inverted_alpha) != 0;
     byte_vec out;
-    auto put_float = [&](std::uint16_t v) { put_be32(out, std::bit_cast<std::uint32_t>(v / 65535.0f)); };
+    auto put_float = [&](std::uint16_t v) {
+        put_be32(out, std::bit_cast<std::uint32_t>(v / 65535.0f));
+    };
     for (const rgba16& p : pixels) {
         const std::uint16_t a = inverted ? static_cast<std::uint16_t>(0xFFFF - p.a) : p.a;
         const auto five = [](std::uint16_t v) { return static_cast<std::uint32_t>(v >> 11); };
         switch (bitmap_type & 0x3FFFFFFF) {
-        case rgfx_chunky8: out.push_back(hi(p.r)); break;
-        case rgfx_rgb24: out.insert(out.end(), {hi(p.r), hi(p.g), hi(p.b)}); break;
-        case rgfx_rgb32: out.insert(out.end(), {hi(a), hi(p.r), hi(p.g), hi(p.b)}); break;
+        case rgfx_chunky8:
+            out.push_back(hi(p.r));
+            break;
+        case rgfx_rgb24:
+            out.insert(out.end(), {hi(p.r), hi(p.g), hi(p.b)});
+            break;
+        case rgfx_rgb32:
+            out.insert(out.end(), {hi(a), hi(p.r), hi(p.g), hi(p.b)});
+            break;
         case rgfx_rgb15:
         case rgfx_rgb16:
-            put_be16(out, (p.a >= 0x8000 && (bitmap_type & 0x3FFFFFFF) == rgfx_rgb16 ? 0x8000u : 0u) |
-                              five(p.r) << 10 | five(p.g) << 5 | five(p.b));
+            put_be16(out,
+                     (p.a >= 0x8000 && (bitmap_type & 0x3FFFFFFF) == rgfx_rgb16 ? 0x8000u : 0u) |
+                         five(p.r) << 10 | five(p.g) << 5 | five(p.b));
             break;
-        case rgfx_rgb48: put_be16(out, p.r), put_be16(out, p.g), put_be16(out, p.b); break;
-        case rgfx_rgb64: put_be16(out, a), put_be16(out, p.r), put_be16(out, p.g), put_be16(out, p.b); break;
-        case rgfx_rgb96: put_float(p.r), put_float(p.g), put_float(p.b); break;
-        case rgfx_rgb128: put_float(a), put_float(p.r), put_float(p.g), put_float(p.b); break;
-        default: throw std::invalid_argument("RGFX bitmap type without a layout");
+        case rgfx_rgb48:
+            put_be16(out, p.r), put_be16(out, p.g), put_be16(out, p.b);
+            break;
+        case rgfx_rgb64:
+            put_be16(out, a), put_be16(out, p.r), put_be16(out, p.g), put_be16(out, p.b);
+            break;
+        case rgfx_rgb96:
+            put_float(p.r), put_float(p.g), put_float(p.b);
+            break;
+        case rgfx_rgb128:
+            put_float(a), put_float(p.r), put_float(p.g), put_float(p.b);
+            break;
+        default:
+            throw std::invalid_argument("RGFX bitmap type without a layout");
         }
     }
     return out;
@@ -334,10 +364,11 @@ byte_vec rghd_data(const rgfx_picture& p) {
     put_be32(d, static_cast<std::uint32_t>(p.height));
     put_be32(d, static_cast<std::uint32_t>(p.width)); // page
     put_be32(d, static_cast<std::uint32_t>(p.height));
-    put_be32(d, pixel_bytes == 1 ? 8 : 24);    // depth
-    put_be32(d, pixel_bytes * 8);              // bits a pixel
-    put_be32(d, static_cast<std::uint32_t>(p.bytes_per_line >= 0 ? p.bytes_per_line
-                                                                 : std::int64_t{p.width} * pixel_bytes));
+    put_be32(d, pixel_bytes == 1 ? 8 : 24); // depth
+    put_be32(d, pixel_bytes * 8);           // bits a pixel
+    put_be32(d, static_cast<std::uint32_t>(p.bytes_per_line >= 0
+                                               ? p.bytes_per_line
+                                               : std::int64_t{p.width} * pixel_bytes));
     put_be32(d, p.compression);
     put_be32(d, p.x_aspect);
     put_be32(d, p.y_aspect);
@@ -368,7 +399,8 @@ byte_vec rgfx_file(const rgfx_picture& p) {
     byte_vec f = form("RGFX", {chunk("RGHD", rghd_data(p)), chunk("RSCM", rscm), rdip,
                                chunk("RCOL", rcol), rflg, chunk("RBOD", rbod)});
     if (p.sview5_form_size) {
-        const std::uint32_t size = static_cast<std::uint32_t>(f.size() - 8 - rdip.size() - rflg.size());
+        const std::uint32_t size =
+            static_cast<std::uint32_t>(f.size() - 8 - rdip.size() - rflg.size());
         f[4] = static_cast<std::uint8_t>(size >> 24), f[5] = static_cast<std::uint8_t>(size >> 16);
         f[6] = static_cast<std::uint8_t>(size >> 8), f[7] = static_cast<std::uint8_t>(size);
     }

@@ -26,11 +26,11 @@ byte_vec chunk4(std::string_view id, std::span<const std::uint8_t> data);
 byte_vec for4(std::string_view type, const std::vector<byte_vec>& chunks);
 
 struct maya_options {
-    bool alpha = false;    // RGBA (else RGB)
-    bool wide = false;     // 16 bits a channel (else 8)
-    bool packed = true;    // run-length pack tiles where that is smaller (TBHD compression 1)
-    int tile = 64;         // tile side; the right and top tiles are what is left
-    bool origin = true;    // the 32-byte TBHD
+    bool alpha = false; // RGBA (else RGB)
+    bool wide = false;  // 16 bits a channel (else 8)
+    bool packed = true; // run-length pack tiles where that is smaller (TBHD compression 1)
+    int tile = 64;      // tile side; the right and top tiles are what is left
+    bool origin = true; // the 32-byte TBHD
 };
 
 // Maya run-length packing of one byte plane: runs of 2 to 128 equal bytes,
@@ -40,8 +40,8 @@ byte_vec maya_rle(std::span<const std::uint8_t> plane);
 // An RGBA tile chunk's data for the rectangle x0..x1, y0..y1 (inclusive,
 // rows from the bottom) of the picture: raw, or packed when `pack` and that
 // is smaller. Sets `packed` to what was written.
-byte_vec maya_tile(int width, int height, const std::vector<rgba16>& pixels, int x0, int y0,
-                   int x1, int y1, const maya_options& options, bool& packed);
+byte_vec maya_tile(int width, int height, const std::vector<rgba16>& pixels, int x0, int y0, int x1,
+                   int y1, const maya_options& options, bool& packed);
 
 // TBHD data.
 byte_vec tbhd_data(int width, int height, std::uint32_t flags, int bytes_field, int tiles,
@@ -66,10 +66,10 @@ struct cdi_picture {
     std::vector<colour> palette;
     int palette_offset = 0;
     byte_vec idat;
-    yuv start;                // IHDR's DYUV start values
+    yuv start; // IHDR's DYUV start values
     bool yuv_each_line = false;
-    byte_vec yuvs;            // YUVS data; empty: no YUVS
-    bool yuvs_first = false;  // YUVS before IDAT (else after it, as in real files)
+    byte_vec yuvs;                  // YUVS data; empty: no YUVS
+    bool yuvs_first = false;        // YUVS before IDAT (else after it, as in real files)
     int aspect_x = 0, aspect_y = 0; // IPAR when both are set
 };
 
@@ -105,7 +105,7 @@ inline constexpr std::uint32_t rgfx_chunky8 = 0x1, rgfx_rgb24 = 0x2, rgfx_rgb32 
 struct rgfx_picture {
     int width = 0, height = 0;
     std::uint32_t bitmap_type = rgfx_rgb24;
-    std::uint32_t compression = 0; // 0 none, 2 zlib
+    std::uint32_t compression = 0;    // 0 none, 2 zlib
     std::int64_t bytes_per_line = -1; // -1: width times the bytes a pixel
     byte_vec body;                    // the unpacked pixels, rows top-down
     std::vector<colour> colours;      // RCOL's 256 colours; empty: an all-zero RCOL
