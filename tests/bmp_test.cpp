@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/save_frame.h"
+#include "cli/frame_files.h"
 #include "core/image.h"
 #include "output/bmp.h"
 #include "support/bmp_reader.h"

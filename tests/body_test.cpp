@@ -141,7 +141,8 @@ TEST(Body, DecodesStreamsAndReportsAsTheyEnd) {
         celflip::report out;
         celflip::fault_record faults;
         const celflip::body_result got = celflip::decode_body(c.data, dest, c.compression);
-        celflip::report_body(got, c.compression, faults, out);
+        // As if the input ended inside the BODY: only the decoder's own lines.
+        celflip::report_body(got, c.compression, true, faults, out);
         EXPECT_EQ(got.status.ok(), c.result);
         EXPECT_EQ(out.text, c.report);
         ASSERT_GE(dest.size(), c.expected_start.size());

@@ -1,4 +1,5 @@
 // The built program as a user runs it: banner, options, usage, exit statuses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_features.h"
 #include "support/file_bytes.h"
 #include "support/iff_writer.h"
 #include "support/run_program.h"
@@ -117,6 +119,13 @@ TEST(Cli, FormatsAndOutputFolder) {
         fs::remove_all(dir / "out");
         fs::create_directory(dir / "out");
         const auto r = run_celflip(c.args, dir);
+        if (!celflip::png_available() && c.files.back().ends_with(".png")) {
+            // Refused like a value the option does not take, before anything is read.
+            EXPECT_EQ(r.status, 2);
+            EXPECT_THAT(r.out, testing::HasSubstr("This build has no PNG writer"));
+            EXPECT_TRUE(fs::is_empty(dir / "out"));
+            continue;
+        }
         EXPECT_EQ(r.status, 0) << r.out;
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir / "out"))
@@ -126,10 +135,13 @@ TEST(Cli, FormatsAndOutputFolder) {
         EXPECT_NE(r.out.find("Saving as  out/" + c.files.back() + " ..."), std::string::npos)
             << r.out;
     }
-    const auto r = run_celflip({"--format", "png", "--output-dir", "missing", "pic.iff"}, dir);
-    EXPECT_EQ(r.out, banner + rule +
-                         "Could not open the output folder missing: No such file or directory\n");
-    EXPECT_EQ(r.status, 1);
+    if (celflip::png_available()) {
+        const auto r = run_celflip({"--format", "png", "--output-dir", "missing", "pic.iff"}, dir);
+        EXPECT_EQ(r.out,
+                  banner + rule +
+                      "Could not open the output folder missing: No such file or directory\n");
+        EXPECT_EQ(r.status, 1);
+    }
     EXPECT_EQ(run_celflip({"--output-dir", "pic.iff", "pic.iff"}, dir).status, 1);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decode/cdi.h"
+#include "support/build_features.h"
 #include "support/convert_capture.h"
 #include "support/family_writers.h"
 #include "support/png_reader.h"
@@ -92,6 +93,7 @@ fixture::captured as_png(const byte_vec& file) {
 // ---- Maya ----
 
 TEST(Families, MayaTilesOfEveryLayoutRoundTrip) {
+    CELFLIP_SKIP_WITHOUT_PNG();
     // 70 x 67 on a grid of 64: the right and top tiles are 6 and 3 pixels.
     const int w = 70, h = 67;
     const auto pixels = card(w, h);
@@ -153,6 +155,7 @@ TEST(Families, MayaSmallTilesAndTheShortHeader) {
 }
 
 TEST(Families, MayaTextChunksAtTheirFourBytePadding) {
+    CELFLIP_SKIP_WITHOUT_PNG();
     // NAME of 5 bytes is padded to 8: read at 2-byte padding, AUTH would be lost.
     byte_vec file = fixture::maya_file(3, 2, card(3, 2), {});
     byte_vec texts = fixture::chunk4("NAME", byte_vec{'T', 'i', 't', 'l', 'e'});
@@ -179,6 +182,7 @@ std::vector<fixture::colour> distinct_colours(int n) {
 }
 
 TEST(Families, CdiPaletteCodingsRoundTrip) {
+    CELFLIP_SKIP_WITHOUT_PNG();
     struct cdi_case {
         const char* name;
         int model, depth, width, height, colours, offset;
@@ -257,7 +261,7 @@ TEST(Families, DyuvWorkedExample) {
     h.width = 4, h.height = 2, h.model = 3, h.depth = 8, h.y = 0, h.u = 128, h.v = 128;
     const byte_vec idat{0x0C, 0x0E, 0x0F, 0x00, 0x17, 0xB5, 0x14, 0xE0};
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(celflip::bmp_stride(4) * 2));
-    ASSERT_TRUE(celflip::decode_dyuv(idat, h, {}, false, pixels).ok());
+    ASSERT_TRUE(celflip::decode_dyuv(idat, h, {}, false, fixture::bmp_target(pixels, 4, 2)).ok());
     auto at = [&](int x, int y) { return fixture::pixel_array_at(pixels, 4, 2, x, y); };
     EXPECT_EQ(at(0, 0), (pixel{240, 240, 240}));
     EXPECT_EQ(at(1, 0), (pixel{236, 236, 236}));
@@ -266,6 +270,7 @@ TEST(Families, DyuvWorkedExample) {
 }
 
 TEST(Families, DyuvRoundTripWithStartsAfterTheData) {
+    CELFLIP_SKIP_WITHOUT_PNG();
     // Grey pixels (U = V = 128) are their Y; every line starts from its own
     // YUVS values, stored after the IDAT as real files have it; of an odd
     // width the last pixel stays black.
@@ -324,6 +329,7 @@ std::uint8_t widen5(std::uint8_t b) {
 }
 
 TEST(Families, RgfxLayoutsRoundTripPlainAndPacked) {
+    CELFLIP_SKIP_WITHOUT_PNG();
     struct rgfx_case {
         const char* name;
         std::uint32_t type;
@@ -346,6 +352,7 @@ TEST(Families, RgfxLayoutsRoundTripPlainAndPacked) {
     for (const auto& k : cases)
         for (const std::uint32_t compression : {0u, 2u}) {
             SCOPED_TRACE(std::string(k.name) + (compression ? ", zlib" : ", plain"));
+            if (compression != 0 && !celflip::inflate_available()) continue; // the malformed table
             fixture::rgfx_picture p;
             p.width = w, p.height = h, p.bitmap_type = k.type, p.compression = compression;
             p.body = fixture::rgfx_pixels(k.type, pixels);
@@ -383,6 +390,7 @@ TEST(Families, RgfxLayoutsRoundTripPlainAndPacked) {
 }
 
 TEST(Families, RgfxChunkyThroughItsColourTable) {
+    CELFLIP_SKIP_WITHOUT_PNG();
     const int w = 16, h = 16;
     std::vector<std::uint8_t> indexes;
     for (int i = 0; i < w * h; ++i) indexes.push_back(static_cast<std::uint8_t>(i * 7));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/image.h"
+#include "decode/inflate.h"
 #include "support/anim_encoders.h"
 #include "support/convert_capture.h"
 #include "support/family_writers.h"
@@ -330,7 +331,7 @@ TEST(Malformed, DamagedFilesTable) {
     packed_damaged[3] ^= 0xFF;
     const byte_vec rgfx_whole = fixture::rgfx_file(rgfx);
 
-    const std::vector<file_case> cases{
+    std::vector<file_case> cases{
         // Sizes.
         {"negative chunk size",
          picture_with("CMAP", fixture::chunk_sized("CMAP", 0x80000000, {})),
@@ -583,7 +584,7 @@ TEST(Malformed, DamagedFilesTable) {
          maya(maya_tbhd(1), {tile({0, 0, 0, 0, 0, 1, 0, 1}, {0x83, 0x10, 0x83, 0x20})}),
          1,
          "--> malformed: RGBA tile ends inside a plane\n",
-         {}},
+         {{"pic0.bmp", ""}}},
         {"Maya file cut inside a tile",
          cut(maya_whole, maya_whole.size() - 100),
          1,
@@ -635,7 +636,7 @@ TEST(Malformed, DamagedFilesTable) {
          cdi_with([](auto& p) { p.idat.resize(6); }),
          1,
          "--> malformed: IDAT holds fewer rows than the picture\n",
-         {}},
+         {{"pic0.bmp", ""}}},
         {"CD-i RL7 that ends inside a line",
          cdi_with(
              [](auto& p) {
@@ -644,7 +645,7 @@ TEST(Malformed, DamagedFilesTable) {
              }),
          1,
          "--> malformed: IDAT ends inside a run-length line\n",
-         {}},
+         {{"pic0.bmp", ""}}},
         {"CD-i file cut inside its IDAT",
          cut(fixture::cdi_file(cdi), fixture::cdi_file(cdi).size() - 5),
          1,
@@ -696,36 +697,11 @@ TEST(Malformed, DamagedFilesTable) {
          rgfx_with([](auto& p) { p.body.resize(20); }),
          1,
          "--> malformed: RBOD holds fewer rows than the picture\n",
-         {}},
+         {{"pic0.bmp", ""}}},
         {"RGFX file cut inside its RBOD",
          cut(rgfx_whole, rgfx_whole.size() - 4),
          1,
          "--> input ended early: RBOD holds fewer rows than the picture\n",
-         {{"pic0.bmp", ""}}},
-        {"RGFX packed length of 4 GiB",
-         packed_rgfx(0xFFFFFFFF, packed_picture),
-         1,
-         "--> malformed: RBOD unpacked length is not the picture's\n",
-         {}},
-        {"RGFX packed stream cut short",
-         packed_rgfx(24, cut(packed_picture, packed_picture.size() - 6)),
-         1,
-         "--> malformed: zlib data ends before its stream\n",
-         {}},
-        {"RGFX packed stream longer than announced",
-         packed_rgfx(24, fixture::zlib_pack(packed_more)),
-         1,
-         "--> malformed: zlib data unpacks to more than announced\n",
-         {}},
-        {"RGFX packed stream damaged",
-         packed_rgfx(24, packed_damaged),
-         1,
-         "--> malformed: zlib data damaged\n",
-         {}},
-        {"RGFX packed body",
-         packed_rgfx(24, packed_picture),
-         0,
-         "--> Unpacked bytes  :  24\n",
          {{"pic0.bmp", ""}}},
         // A palette file: a colour map and no picture.
         {"CMAP without a BODY",
@@ -734,6 +710,40 @@ TEST(Malformed, DamagedFilesTable) {
          "No picture found: a colour map of 4 colours, no BODY\nFinished IFF conversion!",
          {}},
     };
+    // Packed RGFX bodies, where the build unpacks them; else each is refused.
+    if (celflip::inflate_available()) {
+        cases.insert(cases.end(), {{"RGFX packed length of 4 GiB",
+                                    packed_rgfx(0xFFFFFFFF, packed_picture),
+                                    1,
+                                    "--> malformed: RBOD unpacked length is not the picture's\n",
+                                    {}},
+                                   {"RGFX packed stream cut short",
+                                    packed_rgfx(24, cut(packed_picture, packed_picture.size() - 6)),
+                                    1,
+                                    "--> malformed: zlib data ends before its stream\n",
+                                    {{"pic0.bmp", ""}}},
+                                   {"RGFX packed stream longer than announced",
+                                    packed_rgfx(24, fixture::zlib_pack(packed_more)),
+                                    1,
+                                    "--> malformed: zlib data unpacks to more than announced\n",
+                                    {}},
+                                   {"RGFX packed stream damaged",
+                                    packed_rgfx(24, packed_damaged),
+                                    1,
+                                    "--> malformed: zlib data damaged\n",
+                                    {}},
+                                   {"RGFX packed body",
+                                    packed_rgfx(24, packed_picture),
+                                    0,
+                                    "--> Unpacked bytes  :  24\n",
+                                    {{"pic0.bmp", ""}}}});
+    } else {
+        cases.push_back({"RGFX packed body in a build without zlib",
+                         packed_rgfx(24, packed_picture),
+                         1,
+                         "--> unsupported: zlib packing (this build has no zlib)\n",
+                         {}});
+    }
     // The undamaged frames: anim0..2 from the animation, pic0 from the picture.
     auto intact = fixture::convert_in_memory(anim, "anim.iff");
     const auto pic_intact = fixture::convert_in_memory(pic, "pic.iff");

@@ -504,28 +504,29 @@ TEST(PngIndependent, TransparencyAsFfmpegReadsTheIffFiles) {
 
 namespace {
 
-// The encoder on its own: pictures of every input layout the library hands
-// it (indexes packed to 1, 2, 4 or 8 bits, RGB in 3 or 4 bytes, BGR, RGBA,
-// rows bottom-up), wide and tall enough that the rows are filtered and
-// compressed in several bands, read back by libpng (which checks the zlib
-// stream's Adler-32) with every pixel equal, both ways of compressing.
+// The encoder on its own: frames of every layout the library hands it
+// (indexes packed to 1, 2, 4 or 8 bits, RGB, RGBA with and without alpha, the
+// BMP array's BGR rows bottom-up), wide and tall enough that the rows are
+// filtered and compressed in several bands, read back by libpng (which checks
+// the zlib stream's Adler-32) with every pixel equal, both ways of
+// compressing.
 TEST(PngEncoder, EveryLayoutReadsBackWithItsPixels) {
+    using celflip::pixel_format;
     struct layout {
         const char* name;
-        celflip::png_colour colour;
-        int channels, entries;
-        bool bgr, bottom_up;
+        pixel_format format;
+        int entries;
+        bool has_alpha;
     };
     const layout layouts[] = {
-        {"2 colours", celflip::png_colour::indexed, 1, 2, false, false},
-        {"4 colours", celflip::png_colour::indexed, 1, 4, false, false},
-        {"13 colours", celflip::png_colour::indexed, 1, 13, false, false},
-        {"256 colours", celflip::png_colour::indexed, 1, 256, false, false},
-        {"RGB", celflip::png_colour::rgb, 3, 0, false, false},
-        {"RGB in 4 bytes", celflip::png_colour::rgb, 4, 0, false, false},
-        {"BGR bottom-up", celflip::png_colour::rgb, 3, 0, true, true},
-        {"RGBA", celflip::png_colour::rgba, 4, 0, false, false},
-        {"BGRA", celflip::png_colour::rgba, 4, 0, true, false},
+        {"2 colours", pixel_format::indexes, 2, false},
+        {"4 colours", pixel_format::indexes, 4, false},
+        {"13 colours", pixel_format::indexes, 13, false},
+        {"256 colours", pixel_format::indexes, 256, false},
+        {"RGB", pixel_format::rgb, 0, false},
+        {"RGBA without alpha", pixel_format::rgba, 0, false},
+        {"RGBA", pixel_format::rgba, 0, true},
+        {"BGR bottom-up", pixel_format::bgr, 0, false},
     };
     constexpr int width = 333, height = 411; // rows of odd lengths, several 64 KiB bands
     std::mt19937 random(7);
@@ -533,8 +534,9 @@ TEST(PngEncoder, EveryLayoutReadsBackWithItsPixels) {
         for (const auto method : {celflip::png_method::deflate, celflip::png_method::runs}) {
             SCOPED_TRACE(std::string(l.name) +
                          (method == celflip::png_method::runs ? ", runs" : ", deflate"));
-            const auto stride = static_cast<std::ptrdiff_t>(width) * l.channels;
-            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height);
+            const auto g = celflip::make_geometry(width, height);
+            std::vector<std::uint8_t> pixels(
+                static_cast<std::size_t>(celflip::frame_bytes(l.format, *g)));
             // Runs and noise, so that both filters and zlib's matches have work.
             for (std::size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = static_cast<std::uint8_t>((i / 97) % 3 == 0 ? random() : (i / 5) * 7);
@@ -546,33 +548,35 @@ TEST(PngEncoder, EveryLayoutReadsBackWithItsPixels) {
                                                    static_cast<std::uint8_t>(255 - e),
                                                    static_cast<std::uint8_t>(e * 3)});
             }
-            celflip::png_picture picture;
+            const celflip::pixel_target rows = celflip::make_target(pixels, l.format, *g);
+            celflip::frame_image picture;
             picture.width = width;
             picture.height = height;
-            picture.colour = l.colour;
-            picture.channels = l.channels;
-            picture.bgr = l.bgr;
+            picture.format = l.format;
+            picture.has_alpha = l.has_alpha;
             picture.palette = palette;
-            picture.first_row = l.bottom_up ? pixels.data() + stride * (height - 1) : pixels.data();
-            picture.stride = l.bottom_up ? -stride : stride;
+            picture.storage = pixels;
+            picture.first_row = rows.first_row;
+            picture.stride = rows.stride;
             std::vector<std::uint8_t> file;
-            ASSERT_EQ(celflip::encode_png(picture, {}, method, file), "");
+            ASSERT_TRUE(celflip::encode_png(picture, {}, {method}, file).ok());
             const auto png = fixture::read_png(file);
             ASSERT_TRUE(png.ok);
             ASSERT_EQ(png.width, width);
             ASSERT_EQ(png.height, height);
+            const auto n = static_cast<int>(celflip::bytes_a_pixel(l.format));
+            const bool bgr = l.format == pixel_format::bgr;
             long differing = 0;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
-                    const std::uint8_t* p = picture.first_row + y * picture.stride + x * l.channels;
+                    const std::uint8_t* p = picture.row(y) + x * n;
                     fixture::rgba want{};
                     if (l.entries > 0) {
                         want = {palette[3u * p[0]], palette[3u * p[0] + 1], palette[3u * p[0] + 2],
                                 0xFF};
                     } else {
-                        const int red = l.bgr ? p[2] : p[0], blue = l.bgr ? p[0] : p[2];
-                        want = {red, p[1], blue,
-                                l.colour == celflip::png_colour::rgba ? p[3] : 0xFF};
+                        const int red = bgr ? p[2] : p[0], blue = bgr ? p[0] : p[2];
+                        want = {red, p[1], blue, l.has_alpha ? p[3] : 0xFF};
                     }
                     if (fixture::rgba_at(png.rgba, width, x, y) != want) ++differing;
                 }

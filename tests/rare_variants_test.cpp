@@ -426,17 +426,19 @@ TEST(SizesNeverFilledIn, ABodyOfSize0BeforeAChunkOrAtTheEndStaysEmpty) {
         fixture::append(f, tail);
         return f;
     };
-    const char* const empty = "--> Size  :  0\nBody not compressed!\nAllocating";
+    // An empty BODY leaves the whole picture unfilled.
+    const char* const empty =
+        "--> Size  :  0\nBody not compressed!\n--> malformed: BODY fills 0 of 2 bytes\nAllocating";
     const struct {
         const char* name;
         byte_vec file;
         int status;
         const char* line;
     } cases[] = {
-        {"at the end", head, 0, empty},
-        {"before a chunk", with_tail(fixture::chunk("ANNO", byte_vec{'h', 'i'})), 0, empty},
+        {"at the end", head, 1, empty},
+        {"before a chunk", with_tail(fixture::chunk("ANNO", byte_vec{'h', 'i'})), 1, empty},
         {"before a chunk of size 0 at the end", with_tail(byte_vec{'A', 'B', 'C', ' ', 0, 0, 0, 0}),
-         0, empty},
+         1, empty},
         {"before a size past the input", with_tail(byte_vec{'A', 'B', 'C', 'D', 0, 0, 0, 1}), 1,
          "--> malformed: BODY size 0; decoded the 8 bytes after it\n"},
         {"before an ID that is not printable", with_tail(byte_vec{0x7F, 'B', 'C', 'D', 0, 0, 0, 0}),

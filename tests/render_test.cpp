@@ -9,7 +9,27 @@
 
 namespace {
 
+using celflip::pixel_format;
 using fixture::byte_vec;
+
+// Draws the planar buffer into `pixels` laid out as `format` (the BMP array
+// by default); false when the renderer refuses.
+bool draw(const byte_vec& planar, byte_vec& pixels, int width, int height, int planes,
+          const celflip::image_state& image, pixel_format format = pixel_format::bgr,
+          const celflip::render_extras& extras = {}) {
+    const auto g = celflip::make_geometry(width, height, planes);
+    if (!g) return false;
+    return celflip::cydraw(planar, *g, image, extras, celflip::make_target(pixels, format, *g));
+}
+
+bool draw_changes(const byte_vec& planar, byte_vec& shown, byte_vec& pixels, int width, int height,
+                  int planes, const celflip::image_state& image,
+                  pixel_format format = pixel_format::bgr,
+                  const celflip::render_extras& extras = {}) {
+    const auto g = celflip::make_geometry(width, height, planes);
+    return celflip::cydraw_changes(planar, shown, *g, image, extras,
+                                   celflip::make_target(pixels, format, *g));
+}
 
 struct frame {
     int width, height;
@@ -25,7 +45,7 @@ frame render(int width, int height, int planes, const std::vector<std::uint32_t>
              const celflip::image_state& image) {
     const auto planar = fixture::planar_from_values(width, height, planes, values);
     byte_vec pixels(static_cast<std::size_t>(celflip::bmp_stride(width) * height), 0xEE);
-    celflip::cydraw(planar, pixels, width, height, planes, image);
+    draw(planar, pixels, width, height, planes, image);
     return {width, height, pixels};
 }
 
@@ -52,7 +72,7 @@ TEST(Render, PaletteModeAddressingAndByteOrder) {
     planar[2] = 0xC0;
     auto image = with_entries({{3, {49, 50, 51}}, {2, {1, 1, 1}}, {1, {2, 2, 2}}});
     byte_vec pixels(24 * 2, 0);
-    celflip::cydraw(planar, pixels, 8, 2, 2, image);
+    draw(planar, pixels, 8, 2, 2, image);
     // Row 0 is the top row, stored last.
     EXPECT_EQ(pixels[24], 51);
     EXPECT_EQ(pixels[25], 50);
@@ -186,12 +206,12 @@ TEST(Render, DegenerateGeometryWritesNothing) {
     byte_vec planar(64, 0xFF);
     for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 3}, {4, 0}}) {
         byte_vec pixels(64, 0xEE);
-        celflip::cydraw(planar, pixels, w, h, 1, image);
+        draw(planar, pixels, w, h, 1, image);
         EXPECT_EQ(pixels, byte_vec(64, 0xEE));
     }
     // A buffer shorter than the geometry needs is not drawn from.
     byte_vec pixels(64, 0xEE);
-    celflip::cydraw(byte_vec(3, 0), pixels, 16, 2, 2, image);
+    draw(byte_vec(3, 0), pixels, 16, 2, 2, image);
     EXPECT_EQ(pixels, byte_vec(64, 0xEE));
 }
 
@@ -201,7 +221,7 @@ TEST(Render, LargePlaneCountsStayInsideTheBuffer) {
         const auto planar =
             byte_vec(static_cast<std::size_t>(celflip::planar_size(9, 2, planes)), 0xFF);
         byte_vec pixels(static_cast<std::size_t>(celflip::bmp_stride(9) * 2), 0);
-        celflip::cydraw(planar, pixels, 9, 2, planes, image);
+        draw(planar, pixels, 9, 2, planes, image);
         EXPECT_EQ(pixels[0], 255);
     }
 }
@@ -246,11 +266,10 @@ TEST(Render, RedrawingChangesEqualsDrawingAfresh) {
             const auto pixel_bytes =
                 static_cast<std::size_t>(celflip::bmp_stride(m.width) * height);
             byte_vec pixels(pixel_bytes, 0xEE), expected(pixel_bytes, 0xEE);
-            ASSERT_TRUE(celflip::cydraw(before, pixels, m.width, height, m.planes, image));
+            ASSERT_TRUE(draw(before, pixels, m.width, height, m.planes, image));
             byte_vec shown = before;
-            ASSERT_TRUE(
-                celflip::cydraw_changes(after, shown, pixels, m.width, height, m.planes, image));
-            ASSERT_TRUE(celflip::cydraw(after, expected, m.width, height, m.planes, image));
+            ASSERT_TRUE(draw_changes(after, shown, pixels, m.width, height, m.planes, image));
+            ASSERT_TRUE(draw(after, expected, m.width, height, m.planes, image));
             EXPECT_EQ(pixels, expected);
             EXPECT_EQ(shown, after);
         }

@@ -102,8 +102,9 @@ TEST(Resources, HostileFilesEndAndStayWithinTheirMemory) {
 
     // What the program needs for a tiny picture: its own code, libraries and
     // any sanitizer runtime.
-    const fixture::child_result base = run_celflip(fixture::form(
-        "ILBM", {fixture::bmhd(16, 4, 2), fixture::cmap(palette), fixture::body(small_planar)}));
+    const fixture::child_result base =
+        run_celflip(fixture::form("ILBM", {fixture::bmhd(16, 4, 2), fixture::cmap(palette),
+                                           fixture::body(fixture::byterun1(small_planar))}));
     ASSERT_TRUE(base.exited);
     ASSERT_EQ(base.status, 0);
     for (const auto& c : cases) {

@@ -12,7 +12,9 @@
 #include "decode/line_palettes.h"
 #include "decode/pbm.h"
 #include "decode/rgbn.h"
-#include "render/deep_planes.h"
+#include "iff/formats.h"
+#include "render/cydraw.h"
+#include "render/indexes.h"
 #include "support/bmp_reader.h"
 #include "support/iff_writer.h"
 #include "support/variant_writer.h"
@@ -50,6 +52,11 @@ struct picture {
         const auto p = fixture::pixel_array_at(pixels, width, height, x, y);
         return {p.r, p.g, p.b};
     }
+    // A target drawing into the pixels as a w x h picture (the picture's own
+    // size unless given).
+    celflip::pixel_target target(int w = -1, int h = -1) {
+        return fixture::bmp_target(pixels, w < 0 ? width : w, h < 0 ? height : h);
+    }
     bool padding_untouched() const {
         for (int y = 0; y < height; ++y)
             for (auto i = 3 * width; i < bmp_stride(width); ++i)
@@ -60,6 +67,17 @@ struct picture {
 };
 
 using colour3 = std::array<int, 3>;
+
+// The indexes of a w x h picture, laid out as a frame of indexes (empty when
+// `indexes` is too short).
+celflip::pixel_target index_target(byte_vec& indexes, int w, int h) {
+    return make_target(indexes, celflip::pixel_format::indexes, *make_geometry(w, h));
+}
+
+// A true-colour planar picture drawn into the picture's BMP array.
+bool draw_true_colour(bytes planar, int w, int h, int planes, picture& p) {
+    return celflip::cydraw(planar, *make_geometry(w, h, planes), image_state{}, {}, p.target());
+}
 constexpr colour3 none{unwritten, unwritten, unwritten};
 
 rgb reg(int r, int g, int b) {
@@ -341,7 +359,7 @@ TEST(Rgbn, WorkedExamplesWithRunsAcrossRows) {
     // 2 red, 20 green, 300 blue: 322 pixels, 7 a row.
     const byte_vec rgbn{0xF0, 0x0A, 0x0F, 0x00, 0x14, 0x00, 0xF0, 0x00, 0x01, 0x2C};
     picture p(7, 46);
-    ASSERT_TRUE(decode_rgbn(rgbn, rgbn_form::rgbn, 7, 46, p.pixels).ok());
+    ASSERT_TRUE(decode_rgbn(rgbn, rgbn_form::rgbn, p.target(7, 46)).ok());
     EXPECT_EQ(p.at(1, 0), (colour3{255, 0, 0}));
     EXPECT_EQ(p.at(2, 0), (colour3{0, 255, 0}));
     EXPECT_EQ(p.at(0, 3), (colour3{0, 255, 0})); // pixel 21
@@ -351,7 +369,7 @@ TEST(Rgbn, WorkedExamplesWithRunsAcrossRows) {
 
     const byte_vec rgb8{0xFF, 0x80, 0x00, 0x81, 0x00, 0xFF, 0x00, 0x03};
     picture q(2, 2);
-    ASSERT_TRUE(decode_rgbn(rgb8, rgbn_form::rgb8, 2, 2, q.pixels).ok());
+    ASSERT_TRUE(decode_rgbn(rgb8, rgbn_form::rgb8, q.target(2, 2)).ok());
     EXPECT_EQ(q.at(0, 0), (colour3{255, 128, 0}));
     EXPECT_EQ(q.at(1, 0), (colour3{0, 255, 0}));
     EXPECT_EQ(q.at(1, 1), (colour3{0, 255, 0}));
@@ -364,23 +382,23 @@ TEST(Rgbn, CountsZeroLongAndShort) {
     append(body, fixture::rgb8_item({9, 9, 9}, 2));
     append(body, fixture::rgb8_item({4, 5, 6}, 1000)); // longer than the picture: cut
     picture p(3, 1);
-    ASSERT_TRUE(decode_rgbn(body, rgbn_form::rgb8, 3, 1, p.pixels).ok());
+    ASSERT_TRUE(decode_rgbn(body, rgbn_form::rgb8, p.target(3, 1)).ok());
     EXPECT_EQ(p.at(0, 0), (colour3{9, 9, 9}));
     EXPECT_EQ(p.at(2, 0), (colour3{4, 5, 6}));
 
     // Body ends after 2 of 3 pixels: those are drawn, the last is left alone.
     picture q(3, 1);
-    EXPECT_EQ(decode_rgbn(fixture::rgbn_item(0xABC, 2), rgbn_form::rgbn, 3, 1, q.pixels).fault,
+    EXPECT_EQ(decode_rgbn(fixture::rgbn_item(0xABC, 2), rgbn_form::rgbn, q.target(3, 1)).fault,
               decode_fault::ended_early);
     EXPECT_EQ(q.at(1, 0), (colour3{0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(q.at(2, 0), none);
 
     picture r(4, 4);
-    EXPECT_EQ(decode_rgbn(body, rgbn_form::rgb8, 4, 5, r.pixels).fault, decode_fault::malformed);
+    EXPECT_EQ(r.target(4, 5).width, 0); // a pixel array too short for the picture gives no target
     survives_damage(body, [](bytes d) {
         picture s(3, 2);
-        decode_rgbn(d, rgbn_form::rgbn, 3, 2, s.pixels);
-        decode_rgbn(d, rgbn_form::rgb8, 3, 2, s.pixels);
+        decode_rgbn(d, rgbn_form::rgbn, s.target(3, 2));
+        decode_rgbn(d, rgbn_form::rgb8, s.target(3, 2));
     });
 }
 
@@ -402,7 +420,7 @@ TEST(Deep, WorkedExamples) {
     ASSERT_TRUE(read_dgbl(byte_vec{0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01}, s).ok());
     ASSERT_TRUE(read_dpel(byte_vec{0, 0, 0, 3, 0, 1, 0, 8, 0, 2, 0, 8, 0, 3, 0, 8}, s).ok());
     picture p(2, 1);
-    ASSERT_TRUE(decode_dbod(byte_vec{0xFF, 0, 0, 0, 0xFF, 0}, s, p.pixels).ok());
+    ASSERT_TRUE(decode_dbod(byte_vec{0xFF, 0, 0, 0, 0xFF, 0}, s, p.target()).ok());
     EXPECT_EQ(p.at(0, 0), (colour3{255, 0, 0}));
     EXPECT_EQ(p.at(1, 0), (colour3{0, 255, 0}));
     EXPECT_TRUE(p.padding_untouched());
@@ -412,7 +430,7 @@ TEST(Deep, WorkedExamples) {
     const deep_state r = deep(3, 2, deep_compression_runlength, rgb888);
     picture q(3, 2);
     EXPECT_EQ(decode_dbod(byte_vec{0x01, 0xFF, 0, 0, 0, 0xFF, 0, 0x80, 0xFE, 0x80, 0x80, 0x80}, r,
-                          q.pixels)
+                          q.target())
                   .fault,
               decode_fault::ended_early); // 5 of 6 pixels
     EXPECT_EQ(q.at(1, 0), (colour3{0, 255, 0}));
@@ -425,14 +443,14 @@ TEST(Deep, WorkedExamples) {
     std::array<std::int16_t, 16> table{0, 1, 2, -1};
     ASSERT_TRUE(read_tvdc(fixture::tvdc_data(table), t).ok());
     picture v(6, 1);
-    ASSERT_TRUE(decode_dbod(byte_vec{0x11, 0x02, 0x30}, t, v.pixels).ok());
+    ASSERT_TRUE(decode_dbod(byte_vec{0x11, 0x02, 0x30}, t, v.target()).ok());
     const int reds[] = {1, 2, 2, 2, 2, 1};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(v.at(x, 0), (colour3{reds[x], 0, 0}));
 
     // An entry of 256 adds nothing but is no run code: nibbles 1 4 2 4 4 4 give 1 1 3 3 3 3.
     table[4] = 256;
     ASSERT_TRUE(read_tvdc(fixture::tvdc_data(table), t).ok());
-    ASSERT_TRUE(decode_dbod(byte_vec{0x14, 0x24, 0x44}, t, v.pixels).ok());
+    ASSERT_TRUE(decode_dbod(byte_vec{0x14, 0x24, 0x44}, t, v.target()).ok());
     EXPECT_EQ(v.at(2, 0), (colour3{3, 0, 0}));
 }
 
@@ -455,7 +473,7 @@ TEST(Deep, ElementLayouts) {
         const deep_state s = deep(1, 1, deep_compression_none, c.elements);
         EXPECT_EQ(s.pixel_bytes, c.pixel.size());
         picture p(1, 1);
-        ASSERT_TRUE(decode_dbod(c.pixel, s, p.pixels).ok());
+        ASSERT_TRUE(decode_dbod(c.pixel, s, p.target()).ok());
         EXPECT_EQ(p.at(0, 0), c.expected);
     }
 }
@@ -491,7 +509,7 @@ TEST(Deep, CompressionsAgreeOnARectangleClippedToTheDisplay) {
         ASSERT_TRUE(read_tvdc(fixture::tvdc_data(table), s).ok());
         ASSERT_TRUE(read_dloc(fixture::dloc_data(3, 3, -1, 1), s).ok());
         picture p(3, 3);
-        ASSERT_TRUE(decode_dbod(c.body, s, p.pixels).ok()) << c.compression;
+        ASSERT_TRUE(decode_dbod(c.body, s, p.target()).ok()) << c.compression;
         for (int x = 0; x < 3; ++x) EXPECT_EQ(p.at(x, 0), none);
         EXPECT_EQ(p.at(0, 1), (colour3{11, 2, 0})) << c.compression;
         EXPECT_EQ(p.at(1, 1), (colour3{11, 3, 0}));
@@ -522,13 +540,13 @@ TEST(Deep, RefusalsAndDamage) {
             ASSERT_TRUE(read_tvdc(byte_vec(32, 0), s).ok());
         }
         picture p(2, 2);
-        EXPECT_EQ(decode_dbod(byte_vec(64, 0x11), s, p.pixels).fault, c.fault);
+        EXPECT_EQ(decode_dbod(byte_vec(64, 0x11), s, p.target()).fault, c.fault);
         EXPECT_EQ(p.at(0, 0), none);
     }
     deep_state no_dpel;
     ASSERT_TRUE(read_dgbl(fixture::dgbl_data(1, 1, 0), no_dpel).ok());
     picture p(1, 1);
-    EXPECT_EQ(decode_dbod(byte_vec(3, 0), no_dpel, p.pixels).fault, decode_fault::malformed);
+    EXPECT_EQ(decode_dbod(byte_vec(3, 0), no_dpel, p.target()).fault, decode_fault::malformed);
     EXPECT_EQ(read_dpel(fixture::dpel_data({{1, 0}}), no_dpel).fault, decode_fault::malformed);
     EXPECT_EQ(read_dpel(byte_vec{0xFF, 0xFF, 0xFF, 0xFF, 0, 1}, no_dpel).fault,
               decode_fault::ended_early);
@@ -543,7 +561,7 @@ TEST(Deep, RefusalsAndDamage) {
             {{1, 2, 2, 2, 2}, {0, 0, 0, 5, 5}, {1, 1, 1, 1, 1}, {0, 1, 2, 3, 4}, {5}, {0}}, table);
         survives_damage(body, [&](bytes d) {
             picture q(4, 3);
-            decode_dbod(d, s, q.pixels);
+            decode_dbod(d, s, q.target());
         });
     }
 }
@@ -553,7 +571,7 @@ TEST(Deep, RefusalsAndDamage) {
 TEST(Acbm, PlanesBecomeInterleavedRows) {
     const byte_vec abit{0xAA, 0xAA, 0x55, 0x55, 0xFF, 0x00, 0x00, 0xFF};
     byte_vec planar(8, 0);
-    ASSERT_TRUE(decode_abit(abit, 16, 2, 2, planar).ok());
+    ASSERT_TRUE(decode_abit(abit, *make_geometry(16, 2, 2), planar).ok());
     EXPECT_EQ(planar, (byte_vec{0xAA, 0xAA, 0xFF, 0x00, 0x55, 0x55, 0x00, 0xFF}));
 
     // Round trip through the fixture on an odd width, with a mask plane after.
@@ -563,18 +581,18 @@ TEST(Acbm, PlanesBecomeInterleavedRows) {
     auto data = fixture::abit_from_planar(expected, 19, 3, 5);
     data.insert(data.end(), 12, 0xFF);
     byte_vec got(expected.size(), 0);
-    ASSERT_TRUE(decode_abit(data, 19, 3, 5, got).ok());
+    ASSERT_TRUE(decode_abit(data, *make_geometry(19, 3, 5), got).ok());
     EXPECT_EQ(got, expected);
 }
 
 TEST(Acbm, ShortOrMisfittingInput) {
     const byte_vec abit{0xAA, 0xAA, 0x55, 0x55, 0xFF, 0x00, 0x00};
     byte_vec planar(8, 0x11);
-    EXPECT_EQ(decode_abit(abit, 16, 2, 2, planar).fault, decode_fault::ended_early);
+    EXPECT_EQ(decode_abit(abit, *make_geometry(16, 2, 2), planar).fault, decode_fault::ended_early);
     EXPECT_EQ(planar, (byte_vec{0xAA, 0xAA, 0xFF, 0x00, 0x55, 0x55, 0x11, 0x11}));
     byte_vec small(7, 0);
-    EXPECT_EQ(decode_abit(abit, 16, 2, 2, small).fault, decode_fault::malformed);
-    EXPECT_EQ(decode_abit(abit, 0, 2, 2, planar).fault, decode_fault::malformed);
+    EXPECT_EQ(decode_abit(abit, *make_geometry(16, 2, 2), small).fault, decode_fault::malformed);
+    EXPECT_FALSE(make_geometry(0x10000, 2, 2)); // sides past 16 bits have no geometry
 }
 
 // ---------------------------------------------------------------- PBM
@@ -592,7 +610,7 @@ TEST(Pbm, WorkedExamplesAndUnpaddedRows) {
     };
     for (const auto& c : cases) {
         byte_vec indexes(6, 0);
-        ASSERT_TRUE(decode_pbm_body(c.body, c.compression, 3, 2, indexes).ok());
+        ASSERT_TRUE(decode_pbm_body(c.body, c.compression, index_target(indexes, 3, 2)).ok());
         EXPECT_EQ(indexes, expected);
     }
 }
@@ -602,29 +620,30 @@ TEST(Pbm, DrawsThroughThePalette) {
     for (int i = 0; i < 6 * 3; ++i) values.push_back(static_cast<std::uint8_t>(i * 13));
     const auto body = fixture::pbm_body(values, 6, 3, compression_byterun1);
     byte_vec indexes(values.size(), 0);
-    ASSERT_TRUE(decode_pbm_body(body, compression_byterun1, 6, 3, indexes).ok());
+    ASSERT_TRUE(decode_pbm_body(body, compression_byterun1, index_target(indexes, 6, 3)).ok());
     EXPECT_EQ(indexes, values);
     palette_table palette{};
     for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = reg(i, 255 - i, i / 2);
     picture p(6, 3);
-    ASSERT_TRUE(render_indexes(indexes, 6, 3, palette, p.pixels).ok());
+    ASSERT_TRUE(draw_indexes(indexes, palette, -1, p.target()));
     EXPECT_EQ(p.at(5, 2), (colour3{221, 34, 110}));
     EXPECT_TRUE(p.padding_untouched());
 }
 
 TEST(Pbm, FaultsAndDamage) {
     byte_vec indexes(6, 0x77);
-    EXPECT_EQ(decode_pbm_body(byte_vec{1, 2, 3, 0, 4}, 0, 3, 2, indexes).fault,
+    EXPECT_EQ(decode_pbm_body(byte_vec{1, 2, 3, 0, 4}, 0, index_target(indexes, 3, 2)).fault,
               decode_fault::ended_early);
     EXPECT_EQ(indexes, (byte_vec{1, 2, 3, 4, 0x77, 0x77}));
-    EXPECT_EQ(decode_pbm_body(byte_vec(8, 0), 2, 3, 2, indexes).fault, decode_fault::unsupported);
-    EXPECT_EQ(decode_pbm_body(byte_vec(8, 0), 0, 3, 3, indexes).fault, decode_fault::malformed);
+    EXPECT_EQ(decode_pbm_body(byte_vec(8, 0), 2, index_target(indexes, 3, 2)).fault,
+              decode_fault::unsupported);
+    EXPECT_EQ(index_target(indexes, 3, 3).width, 0); // 6 indexes hold no 3 x 3 picture
     std::vector<std::uint8_t> values(5 * 4);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint8_t>(i / 3);
     survives_damage(fixture::pbm_body(values, 5, 4, 1), [](bytes d) {
         byte_vec out(20);
-        decode_pbm_body(d, 1, 5, 4, out);
-        decode_pbm_body(d, 0, 5, 4, out);
+        decode_pbm_body(d, 1, index_target(out, 5, 4));
+        decode_pbm_body(d, 0, index_target(out, 5, 4));
     });
 }
 
@@ -639,7 +658,7 @@ TEST(TrueColour, HandBuiltTwentyFourPlanes) {
     planar[16 * 2] = 0x80;
     planar[9 * 2 + 1] = 0x40;
     picture p(10, 1);
-    ASSERT_TRUE(render_true_colour(planar, 10, 1, 24, p.pixels).ok());
+    ASSERT_TRUE(draw_true_colour(planar, 10, 1, 24, p));
     EXPECT_EQ(p.at(0, 0), (colour3{0x81, 0x00, 0x01}));
     EXPECT_EQ(p.at(1, 0), (colour3{0, 0, 0}));
     EXPECT_EQ(p.at(9, 0), (colour3{0, 2, 0}));
@@ -657,7 +676,7 @@ TEST(TrueColour, EveryPlaneCountDrawsTheHighBytes) {
     for (int planes : {24, 32, 48, 64}) {
         const auto planar = fixture::true_colour_planar(w, h, planes, px);
         picture p(w, h);
-        ASSERT_TRUE(render_true_colour(planar, w, h, planes, p.pixels).ok()) << planes;
+        ASSERT_TRUE(draw_true_colour(planar, w, h, planes, p)) << planes;
         for (int i = 0; i < w * h; ++i) {
             const auto& c = px[static_cast<std::size_t>(i)];
             EXPECT_EQ(p.at(i % w, i / w), (colour3{c[0] >> 8, c[1] >> 8, c[2] >> 8}))
@@ -672,15 +691,19 @@ TEST(TrueColour, EveryPlaneCountDrawsTheHighBytes) {
     EXPECT_EQ(planar[2 * 10], 0x80); // plane 10: bit 2 of 0x34 is set
 }
 
-TEST(TrueColour, Refusals) {
-    byte_vec planar(static_cast<std::size_t>(planar_size(4, 2, 65)), 0);
+TEST(TrueColour, PlaneCountsBeyondSixtyFourAndRefusals) {
+    // Past 64 planes, 8 planes a component again, from planes 0 to 23.
+    const int planes = 65;
+    byte_vec planar(static_cast<std::size_t>(planar_size(4, 2, planes)), 0);
+    for (int k = 0; k < 3; ++k) planar[static_cast<std::size_t>(2 * (8 * k + 7))] = 0x80;
     picture p(4, 2);
-    EXPECT_EQ(render_true_colour(planar, 4, 2, 23, p.pixels).fault, decode_fault::unsupported);
-    EXPECT_EQ(render_true_colour(planar, 4, 2, 65, p.pixels).fault, decode_fault::unsupported);
-    EXPECT_EQ(render_true_colour(bytes(planar).first(10), 4, 2, 24, p.pixels).fault,
-              decode_fault::malformed);
-    EXPECT_EQ(render_true_colour(planar, 4, 3, 24, p.pixels).fault, decode_fault::malformed);
-    EXPECT_EQ(p.at(0, 0), none);
+    ASSERT_TRUE(draw_true_colour(planar, 4, 2, planes, p));
+    EXPECT_EQ(p.at(0, 0), (colour3{0x80, 0x80, 0x80}));
+    // A planar buffer too short, or a frame of another size, is not drawn.
+    picture q(4, 2);
+    EXPECT_FALSE(draw_true_colour(bytes(planar).first(10), 4, 2, 24, q));
+    EXPECT_FALSE(celflip::cydraw(planar, *make_geometry(4, 3, 24), image_state{}, {}, q.target()));
+    EXPECT_EQ(q.at(0, 0), none);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cli/output_names.h"
 #include "support/bmp_reader.h"
 #include "support/convert_capture.h"
 #include "support/iff_writer.h"

@@ -12,7 +12,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "api/frame_extras.h"
 #include "celflip/celflip.h"
 #include "convert/convert.h"
 #include "core/big_buffer.h"
@@ -25,18 +24,14 @@ struct celflip_decoder {
     celflip::report out;
     celflip::converter conversion;
     std::vector<celflip::text_chunk> texts;
-    celflip::big_unset_vector pixels; // the frame in a top-down format, each byte written
-    std::vector<std::uint8_t> mask;   // the mask plane, one byte a pixel
-    celflip::values_cache values;     // palette values, one byte a pixel
-    std::vector<std::uint8_t> alpha;  // one byte a pixel
-    std::array<std::uint8_t, 768> palette{};
+    std::vector<std::uint8_t> mask; // the mask plane, one byte a pixel
     std::int32_t handed_out = 0;
     celflip_status stopped = CELFLIP_OK; // set when the decoder gives no more frames
 };
 
 namespace {
 
-constexpr std::int64_t default_max_buffer_bytes = 0x7FFFFFFF;
+using celflip::default_max_buffer_bytes;
 // The largest limit the host can honour without a size wrapping around: a
 // frame in RGBA is 4/3 of its BMP pixel array, and every size must fit in a
 // size_t (32 bits on some hosts, where 2^31 - 1 still does).
@@ -74,11 +69,39 @@ bool known_format(const celflip_options& options) {
            code == CELFLIP_INDEXED8;
 }
 
+celflip::pixel_format layout_of(celflip_pixel_format format) {
+    switch (format) {
+    case CELFLIP_RGB24:
+        return celflip::pixel_format::rgb;
+    case CELFLIP_RGBA32:
+        return celflip::pixel_format::rgba;
+    case CELFLIP_INDEXED8:
+        return celflip::pixel_format::indexes;
+    case CELFLIP_BGR24_BOTTOM_UP:
+        break;
+    }
+    return celflip::pixel_format::bgr;
+}
+
+celflip_pixel_format format_of(celflip::pixel_format layout) {
+    switch (layout) {
+    case celflip::pixel_format::rgb:
+        return CELFLIP_RGB24;
+    case celflip::pixel_format::rgba:
+        return CELFLIP_RGBA32;
+    case celflip::pixel_format::indexes:
+        return CELFLIP_INDEXED8;
+    case celflip::pixel_format::bgr:
+        break;
+    }
+    return CELFLIP_BGR24_BOTTOM_UP;
+}
+
 // Spreads the mask plane's bits into one byte a pixel, rows top-down.
 void expand_mask(const celflip::frame_view& f, std::vector<std::uint8_t>& out) {
-    const auto width = static_cast<std::size_t>(f.width);
-    const auto height = static_cast<std::size_t>(f.height);
-    const auto rb = static_cast<std::size_t>(celflip::row_bytes(f.width));
+    const auto width = static_cast<std::size_t>(f.image.width);
+    const auto height = static_cast<std::size_t>(f.image.height);
+    const auto rb = static_cast<std::size_t>(celflip::row_bytes(f.image.width));
     out.assign(width * height, 0);
     for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < width; ++x) {
@@ -88,69 +111,24 @@ void expand_mask(const celflip::frame_view& f, std::vector<std::uint8_t>& out) {
         }
 }
 
-// Turns the BMP pixel array into top-down RGB or RGBA.
-void convert_pixels(const celflip::frame_view& f, celflip_pixel_format format,
-                    const std::uint8_t* alpha, celflip::big_unset_vector& out) {
-    const auto width = static_cast<std::size_t>(f.width);
-    const auto height = static_cast<std::size_t>(f.height);
-    const std::size_t channels = format == CELFLIP_RGBA32 ? 4 : 3;
-    const auto stride = static_cast<std::size_t>(celflip::bmp_stride(f.width));
-    out.resize(width * height * channels);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* src = f.pixels.data() + (height - 1 - y) * stride;
-        std::uint8_t* dst = out.data() + y * width * channels;
-        for (std::size_t x = 0; x < width; ++x, src += 3, dst += channels) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            if (channels == 4) dst[3] = alpha ? alpha[y * width + x] : 0xFF;
-        }
-    }
-}
-
-// Hands out the palette values of an indexed frame; false when the frame is
-// not one (a mask plane, no palette values, or a palette that changes by row).
-bool fill_indexed(celflip_decoder* d, const celflip::frame_view& f, bool has_mask,
-                  celflip_frame* frame) {
-    if (has_mask || !f.source.palette) return false;
-    const celflip::bytes values = celflip::frame_values(f, d->values);
-    if (values.empty()) return false;
-    celflip::pack_palette(*f.source.palette, d->palette);
-    frame->pixels = values.data();
-    frame->size = values.size();
-    frame->stride = static_cast<std::size_t>(f.width);
-    frame->palette = d->palette.data();
-    frame->palette_size = f.source.palette_size;
-    return true;
-}
-
 celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celflip_frame* frame) {
-    celflip_pixel_format format = d->options.format;
+    const celflip::frame_image& image = f.image;
     const bool has_mask = f.masking == celflip::masking_has_mask && !f.mask.empty();
     if (has_mask) expand_mask(f, d->mask);
     *frame = celflip_frame{};
-    frame->has_alpha = celflip::frame_has_alpha(f) ? 1 : 0;
-    if (format == CELFLIP_INDEXED8 && !fill_indexed(d, f, has_mask, frame))
-        format = frame->has_alpha ? CELFLIP_RGBA32 : CELFLIP_RGB24;
     frame->number = f.number;
-    frame->width = f.width;
-    frame->height = f.height;
-    frame->format = format;
-    if (format == CELFLIP_BGR24_BOTTOM_UP) {
-        frame->pixels = f.pixels.data();
-        frame->size = f.pixels.size();
-        frame->stride = static_cast<std::size_t>(celflip::bmp_stride(f.width));
-    } else if (format != CELFLIP_INDEXED8) {
-        const std::uint8_t* alpha = nullptr;
-        if (format == CELFLIP_RGBA32 && frame->has_alpha) {
-            celflip::frame_alpha(f, has_mask ? celflip::bytes{d->mask} : celflip::bytes{},
-                                 d->values, d->alpha);
-            alpha = d->alpha.data();
-        }
-        convert_pixels(f, format, alpha, d->pixels);
-        frame->pixels = d->pixels.data();
-        frame->size = d->pixels.size();
-        frame->stride = static_cast<std::size_t>(f.width) * (format == CELFLIP_RGBA32 ? 4 : 3);
+    frame->width = image.width;
+    frame->height = image.height;
+    frame->format = format_of(image.format);
+    // The rows as they lie in memory: bottom-up for the BMP layout.
+    frame->pixels = image.storage.data();
+    frame->size = image.storage.size();
+    frame->stride = static_cast<std::size_t>(
+        celflip::row_stride(image.format, image.width > 0 ? image.width : 0));
+    frame->has_alpha = image.has_alpha ? 1 : 0;
+    if (image.format == celflip::pixel_format::indexes) {
+        frame->palette = image.palette.data(); // all 256 entries lie there
+        frame->palette_size = static_cast<std::int32_t>(image.palette.size() / 3);
     }
     frame->delay_jiffies = f.jiffies;
     frame->aspect_x = f.aspect_x;
@@ -158,9 +136,9 @@ celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celf
     if (f.masking == celflip::masking_transparent_colour) {
         frame->has_transparent_colour = 1;
         frame->transparent_index = f.transparent_colour;
-        frame->transparent_rgb[0] = static_cast<std::uint8_t>(f.transparent_rgb.r);
-        frame->transparent_rgb[1] = static_cast<std::uint8_t>(f.transparent_rgb.g);
-        frame->transparent_rgb[2] = static_cast<std::uint8_t>(f.transparent_rgb.b);
+        frame->transparent_rgb[0] = celflip::clamp_component(f.transparent_rgb.r);
+        frame->transparent_rgb[1] = celflip::clamp_component(f.transparent_rgb.g);
+        frame->transparent_rgb[2] = celflip::clamp_component(f.transparent_rgb.b);
     }
     frame->mask = has_mask ? d->mask.data() : nullptr;
     frame->fault = status_of(f.fault);
@@ -222,9 +200,10 @@ celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_opti
         }
         const celflip::bytes input{data, size};
         d->texts = celflip::find_text_chunks(input);
-        celflip::start_conversion(d->conversion, input,
-                                  {std::min(chosen.max_buffer_bytes, host_max_buffer_bytes)},
-                                  d->out);
+        celflip::start_conversion(
+            d->conversion, input,
+            {std::min(chosen.max_buffer_bytes, host_max_buffer_bytes), layout_of(chosen.format)},
+            d->out);
         *decoder = owned.release();
         return CELFLIP_OK;
     } catch (const std::bad_alloc&) {

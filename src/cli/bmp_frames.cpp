@@ -16,7 +16,7 @@
 
 namespace celflip {
 
-bmp_frame_writer::bmp_frame_writer(const bmp_sink& sink, bool threaded)
+bmp_frame_writer::bmp_frame_writer(const file_sink& sink, bool threaded)
     : sink_(sink), may_thread_(threaded && std::thread::hardware_concurrency() > 1) {}
 
 bmp_frame_writer::~bmp_frame_writer() {

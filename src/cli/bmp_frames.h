@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "celflip/celflip.h"
-#include "cli/save_frame.h"
+#include "cli/frame_files.h"
 #include "core/big_buffer.h"
 #include "core/report.h"
 
@@ -20,7 +20,7 @@ class bmp_frame_writer {
   public:
     // `threaded` false, a single processor, or a thread the system refuses:
     // every frame is written before put() returns.
-    bmp_frame_writer(const bmp_sink& sink, bool threaded);
+    bmp_frame_writer(const file_sink& sink, bool threaded);
     ~bmp_frame_writer();
     bmp_frame_writer(const bmp_frame_writer&) = delete;
     bmp_frame_writer& operator=(const bmp_frame_writer&) = delete;
@@ -44,7 +44,7 @@ class bmp_frame_writer {
     void settle(report& out); // waits for the frame being written, passes its lines
     void work();
 
-    bmp_sink sink_;
+    file_sink sink_;
     bool may_thread_;
     std::int64_t frames_ = 0;
     bmp_writer_state state_;

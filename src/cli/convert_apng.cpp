@@ -7,13 +7,15 @@
 // start with every frame stored as RGBA, the report lines already printed
 // being held back the second time.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "api/frame_png.h"
 #include "celflip/celflip.h"
-#include "cli/convert_file.h"
+#include "cli/convert_png.h"
 #include "cli/decoding.h"
+#include "cli/output_names.h"
 #include "output/apng.h"
-#include "output/frame_png.h"
 
 namespace celflip {
 namespace {
@@ -48,6 +50,74 @@ struct pass_result {
     std::int32_t restart_at = -1; // the frame that needs RGBA, -1 for none
 };
 
+// One pass: the animation being made, and what the report says of it.
+struct apng_pass {
+    apng_pass(const convert_options& options_, std::string name_, std::vector<celflip_text> texts_,
+              apng_encoder::layout layout, line_gate& gate_, report& out_)
+        : options(options_), name(std::move(name_)), texts(std::move(texts_)), animation(layout),
+          gate(gate_), out(out_) {}
+
+    const convert_options& options;
+    std::string name;
+    std::vector<celflip_text> texts;
+    apng_encoder animation;
+    line_gate& gate;
+    report& out;
+    std::vector<std::int32_t> numbers; // of the frames in the animation
+    std::int32_t width = 0, height = 0;
+    bool failed = false;
+
+    // Adds a frame; false when it cannot join the animation's layout. Frames
+    // before `replayed_through` were reported by the first pass.
+    bool add(const celflip_frame& frame, std::int32_t replayed_through) {
+        write_status status;
+        const apng_encoder::outcome added = animation.add(
+            image_of(frame),
+            numbers.empty() ? png_metadata_of(frame, texts.data(), texts.size()) : png_metadata{},
+            frame.delay_jiffies, status);
+        if (added == apng_encoder::outcome::other_layout) return false;
+        if (added == apng_encoder::outcome::added) {
+            if (numbers.empty()) {
+                width = frame.width;
+                height = frame.height;
+            }
+            numbers.push_back(frame.number);
+            return true;
+        }
+        failed = true;
+        if (frame.number < replayed_through) return true;
+        std::string reason = "frame " + std::to_string(frame.number);
+        if (added == apng_encoder::outcome::other_size)
+            reason += " is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                      ", the animation " + std::to_string(width) + " x " + std::to_string(height);
+        else
+            reason.append(": ").append(status.detail);
+        gate.flush();
+        report_encode_error(name, reason, out);
+        return true;
+    }
+
+    // Writes the file, after the line about loop frames left out.
+    void save() {
+        if (numbers.empty()) return;
+        if (animation.ends_with_loop_frames()) {
+            const std::size_t n = numbers.size();
+            say(out, "Loop frames", numbers[n - 2], "and", numbers[n - 1], "repeat frames",
+                numbers[0], "and", std::to_string(numbers[1]) + ":", "left out");
+        }
+        bmp_writer_state writer;
+        announce_file(writer, name, out);
+        std::vector<std::uint8_t> file;
+        const write_status status = animation.finish(options.zero_time_fps, true, file);
+        if (!status.ok()) {
+            report_encode_error(name, status.detail, out);
+            failed = true;
+        } else if (!save_file(name, file, options.sink, out)) {
+            failed = true;
+        }
+    }
+};
+
 // One decoding of the input into one file. `replayed_through`, from the
 // second pass on, is the last frame whose lines are already out.
 pass_result run_pass(bytes input, std::string_view path, const convert_options& options,
@@ -62,81 +132,29 @@ pass_result run_pass(bytes input, std::string_view path, const convert_options& 
         say(out, no_memory_to_decode);
         return {exit_failed};
     }
-    std::vector<celflip_text> texts(celflip_text_count(decoder));
-    for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
-    const std::string name = output_stem(path, options.output_dir) + ".png";
-    apng_encoder animation(layout);
-    std::vector<std::int32_t> numbers; // of the frames in the animation
-    std::int32_t width = 0, height = 0;
-    pass_result result;
-    bool failed = false;
+    apng_pass pass(options, output_stem(path, options.output_dir) + ".png", decoder_texts(decoder),
+                   layout, gate, out);
     celflip_frame frame;
     celflip_status status;
     while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
-        // Frames before the one the first pass stopped at were reported then.
-        const bool replayed = frame.number < replayed_through;
-        std::string error;
-        const png_picture picture = png_picture_of(frame);
-        const apng_encoder::outcome added = animation.add(
-            picture,
-            numbers.empty() ? png_metadata_of(frame, texts.data(), texts.size()) : png_metadata{},
-            frame.delay_jiffies, error);
-        if (added == apng_encoder::outcome::other_layout) {
+        if (!pass.add(frame, replayed_through)) {
             gate.flush();
-            result.restart_at = frame.number;
-            break;
+            celflip_close(decoder);
+            return {exit_ok, frame.number};
         }
-        if (added == apng_encoder::outcome::other_size)
-            error = "frame " + std::to_string(frame.number) + " is " + std::to_string(frame.width) +
-                    " x " + std::to_string(frame.height) + ", the animation " +
-                    std::to_string(width) + " x " + std::to_string(height);
-        else if (added == apng_encoder::outcome::failed)
-            error = "frame " + std::to_string(frame.number) + ": " + error;
-        if (added != apng_encoder::outcome::added) {
-            failed = true;
-            if (!replayed) {
-                gate.flush();
-                report_encode_error(name, error, out);
-            }
-        } else if (numbers.empty()) {
-            width = frame.width;
-            height = frame.height;
-        }
-        if (added == apng_encoder::outcome::added) numbers.push_back(frame.number);
         if (frame.number >= replayed_through) gate.muted = false;
-    }
-    if (result.restart_at >= 0) {
-        celflip_close(decoder);
-        return result;
     }
     gate.muted = false;
     if (status != CELFLIP_END) {
         gate.flush();
         say(out, "Could not convert the file:", celflip_status_string(status));
-        failed = true;
+        pass.failed = true;
     }
-    if (!numbers.empty()) {
-        if (animation.ends_with_loop_frames()) {
-            const std::size_t n = numbers.size();
-            say(out, "Loop frames", numbers[n - 2], "and", numbers[n - 1], "repeat frames",
-                numbers[0], "and", std::to_string(numbers[1]) + ":", "left out");
-        }
-        bmp_writer_state writer;
-        announce_file(writer, name, out);
-        std::vector<std::uint8_t> file;
-        const std::string error = animation.finish(options.zero_time_fps, true, file);
-        if (!error.empty()) {
-            report_encode_error(name, error, out);
-            failed = true;
-        } else if (!save_file(name, file, options.sink, out)) {
-            failed = true;
-        }
-    }
+    pass.save();
     gate.flush();
-    if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
+    if (celflip_worst_fault(decoder) != CELFLIP_OK) pass.failed = true;
     celflip_close(decoder);
-    result.status = failed ? exit_failed : exit_ok;
-    return result;
+    return {pass.failed ? exit_failed : exit_ok};
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 
 #include "celflip/celflip.h"
 #include "cli/bmp_frames.h"
+#include "cli/convert_png.h"
 #include "cli/decoding.h"
+#include "cli/output_names.h"
 #include "core/big_buffer.h"
 
 namespace celflip {
@@ -60,25 +62,6 @@ read_result read_file(const std::string& path, std::int64_t limit, big_unset_vec
 }
 
 } // namespace
-
-std::string output_stem(std::string_view path, std::string_view folder) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find('.', base + 1); // a leading "." does not count
-    const std::string_view stem = dot == std::string_view::npos ? path : path.substr(0, dot);
-    if (folder.empty()) return std::string{stem};
-    std::string name{folder};
-    if (name.back() != '/') name += '/';
-    name += stem.substr(base);
-    return name;
-}
-
-std::string output_name(std::string_view path, std::int32_t frame_number) {
-    std::string name = output_stem(path, {});
-    name += std::to_string(frame_number);
-    name += ".bmp";
-    return name;
-}
 
 int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out) {
     if (options.format == output_format::apng) return convert_to_apng(input, path, options, out);

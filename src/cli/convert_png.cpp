@@ -4,10 +4,11 @@
 //
 // Compressing takes far longer than decoding, so the frames after the first
 // are compressed by worker threads, one a processor besides this one, while
-// this thread decodes the next ones (and compresses too while it waits); each frame's pixels are
-// copied for its worker. The files are written here, in frame order, and the report comes out
-// exactly as one thread would make it: the decoder's lines of a frame and its "Saving as" line are
-// held until the frames before it are written.
+// this thread decodes the next ones (and compresses too while it waits); each
+// frame's pixels are copied for its worker. The files are written here, in
+// frame order, and the report comes out exactly as one thread would make it:
+// the decoder's lines of a frame and its "Saving as" line are held until the
+// frames before it are written.
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -19,10 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "api/frame_png.h"
 #include "celflip/celflip.h"
-#include "cli/convert_file.h"
+#include "cli/convert_png.h"
 #include "cli/decoding.h"
-#include "output/frame_png.h"
+#include "cli/output_names.h"
 #include "output/png.h"
 
 namespace celflip {
@@ -31,18 +33,32 @@ namespace {
 constexpr unsigned max_workers = 8;
 constexpr std::size_t frames_in_flight_per_worker = 3;
 
-// One frame on its way: a copy of what the encoder needs, the report lines
-// that come before its file, and, once a worker is done, the file.
+// One frame on its way: the frame (its pixels copied when it goes to a
+// worker), the report lines that come before its file, and, once encoded, the
+// file.
 struct frame_job {
-    celflip_frame frame{};
+    frame_image image;
     std::vector<std::uint8_t> pixels, palette;
     png_metadata metadata;
     png_method method = png_method::deflate;
     std::string name;
     std::string lines; // the report before the file is written, line by line
     std::vector<std::uint8_t> file;
-    std::string error;
+    write_status status;
     bool done = false; // guarded by the pool's mutex
+
+    void encode(png_memory& memory) {
+        status = encode_png(image, metadata, {method}, file, &memory);
+    }
+    // Makes the frame its own, so that it outlives the decoder's next call.
+    void hold() {
+        const auto first = image.first_row - image.storage.data();
+        pixels.assign(image.storage.begin(), image.storage.end());
+        image.storage = pixels;
+        image.first_row = pixels.data() + first;
+        palette.assign(image.palette.begin(), image.palette.end());
+        image.palette = palette;
+    }
 };
 
 // Worker threads that compress the jobs handed to them, in any order.
@@ -88,14 +104,10 @@ class encoder_pool {
             frame_job* other = queue_.front();
             queue_.pop_front();
             lock.unlock();
-            encode(*other, memory);
+            other->encode(memory);
             lock.lock();
             other->done = true;
         }
-    }
-    static void encode(frame_job& job, png_memory& memory) {
-        job.error =
-            encode_png(png_picture_of(job.frame), job.metadata, job.method, job.file, &memory);
     }
 
   private:
@@ -110,7 +122,7 @@ class encoder_pool {
                 job = queue_.front();
                 queue_.pop_front();
             }
-            encode(*job, memory);
+            job->encode(memory);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 job->done = true;
@@ -131,19 +143,108 @@ void hold_line(void* context, const char* line, std::size_t length) {
     hold_report_line(*static_cast<std::string*>(context), line, length);
 }
 
-// A copy of the frame that outlives the decoder's next call.
-void hold_frame(const celflip_frame& frame, frame_job& job) {
-    job.frame = frame;
-    job.pixels.assign(frame.pixels, frame.pixels + frame.size);
-    job.frame.pixels = job.pixels.data();
-    if (frame.palette) {
-        job.palette.assign(frame.palette, frame.palette + 3 * 256);
-        job.frame.palette = job.palette.data();
+// The frames of one input on their way to files: encoded here or by the
+// pool, written in frame order.
+class png_frames {
+  public:
+    png_frames(const convert_options& options, std::string stem, std::vector<celflip_text> texts,
+               report& out)
+        : options_(options), stem_(std::move(stem)), texts_(std::move(texts)), out_(out) {}
+    ~png_frames() { pool_.reset(); } // the workers are joined before the jobs go
+
+    // Takes the next frame, after the decoder's lines held in `held`.
+    void put(const celflip_frame& frame, std::string& held) {
+        std::unique_ptr<frame_job> job = next_job();
+        job->name = stem_ + std::to_string(frame.number) + ".png";
+        job->image = image_of(frame);
+        job->metadata = png_metadata_of(frame, texts_.data(), texts_.size());
+        job->lines.clear();
+        job->lines.swap(held); // held is empty again
+        report lines;          // no sink: the lines are kept in its text
+        announce_file(writer_, job->name, lines);
+        job->lines += lines.text;
+        if (!method_) {
+            // The first frame: tried both ways here, and the choice kept.
+            png_method used = png_method::deflate;
+            job->status = encode_smallest_png(job->image, job->metadata, job->file, used, &memory_);
+            method_ = used;
+            return write_now(std::move(job));
+        }
+        job->method = *method_;
+        if (!pool_) pool_.emplace(worker_count());
+        if (pool_->workers() == 0) {
+            job->encode(memory_);
+            return write_now(std::move(job));
+        }
+        job->hold();
+        pool_->submit(job.get());
+        in_flight_.push_back(std::move(job));
+        while (in_flight_.size() > frames_in_flight_per_worker * (pool_->workers() + 1))
+            write_oldest();
     }
-    job.frame.mask = nullptr; // not needed: the alpha is in RGBA frames
-}
+
+    // Writes what is left. Returns false when any frame could not be written.
+    bool finish() {
+        while (!in_flight_.empty()) write_oldest();
+        return !failed_;
+    }
+
+  private:
+    unsigned worker_count() const {
+        if (options_.png_threads >= 0) return static_cast<unsigned>(options_.png_threads);
+        const unsigned processors = std::thread::hardware_concurrency();
+        return std::min(processors > 1 ? processors - 1 : 0, max_workers);
+    }
+
+    std::unique_ptr<frame_job> next_job() {
+        if (spare_.empty()) return std::make_unique<frame_job>();
+        std::unique_ptr<frame_job> job = std::move(spare_.front());
+        spare_.pop_front();
+        job->file.clear();
+        job->status = write_ok;
+        job->done = false;
+        return job;
+    }
+
+    void write_now(std::unique_ptr<frame_job> job) {
+        job->done = true;
+        in_flight_.push_back(std::move(job));
+        write_oldest();
+    }
+
+    // Writes the oldest frame once it is encoded, after its report lines.
+    void write_oldest() {
+        frame_job& job = *in_flight_.front();
+        if (pool_) pool_->wait_for(job, memory_);
+        pass_held_lines(job.lines, out_);
+        if (!job.status.ok()) {
+            report_encode_error(job.name, job.status.detail, out_);
+            failed_ = true;
+        } else if (!save_file(job.name, job.file, options_.sink, out_)) {
+            failed_ = true;
+        }
+        spare_.push_back(std::move(in_flight_.front())); // its buffers serve again
+        in_flight_.pop_front();
+    }
+
+    const convert_options& options_;
+    const std::string stem_;
+    const std::vector<celflip_text> texts_;
+    report& out_;
+    bmp_writer_state writer_;
+    png_memory memory_;                // for the frames encoded here
+    std::optional<png_method> method_; // chosen on the first frame, kept for the others
+    // Jobs outlive the pool, which is stopped (its workers joined) first.
+    std::deque<std::unique_ptr<frame_job>> in_flight_, spare_;
+    std::optional<encoder_pool> pool_;
+    bool failed_ = false;
+};
 
 } // namespace
+
+bool png_available() {
+    return true;
+}
 
 int convert_to_png(bytes input, std::string_view path, const convert_options& options,
                    report& out) {
@@ -154,87 +255,16 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
         say(out, no_memory_to_decode);
         return exit_failed;
     }
-    std::vector<celflip_text> texts(celflip_text_count(decoder));
-    for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
-    const std::string stem = output_stem(path, options.output_dir);
-    bmp_writer_state writer;
     bool failed = false;
-    png_memory memory;                // for the frames encoded here
-    std::optional<png_method> method; // chosen on the first frame, kept for the others
-    // Jobs outlive the pool, which is stopped (its workers joined) first.
-    std::deque<std::unique_ptr<frame_job>> in_flight, spare;
-    std::optional<encoder_pool> pool;
-
-    // Writes the oldest frame once it is encoded, after its report lines.
-    const auto write_oldest = [&] {
-        frame_job& job = *in_flight.front();
-        if (pool) pool->wait_for(job, memory);
-        pass_held_lines(job.lines, out);
-        if (!job.error.empty()) {
-            report_encode_error(job.name, job.error, out);
-            failed = true;
-        } else if (!save_file(job.name, job.file, options.sink, out)) {
-            failed = true;
-        }
-        spare.push_back(std::move(in_flight.front())); // its buffers serve again
-        in_flight.pop_front();
-    };
-
-    celflip_frame frame;
     celflip_status status;
-    while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
-        std::unique_ptr<frame_job> job;
-        if (spare.empty()) {
-            job = std::make_unique<frame_job>();
-        } else {
-            job = std::move(spare.front());
-            spare.pop_front();
-            job->file.clear();
-            job->error.clear();
-            job->done = false;
-        }
-        job->name = stem + std::to_string(frame.number) + ".png";
-        job->metadata = png_metadata_of(frame, texts.data(), texts.size());
-        job->lines.clear();
-        job->lines.swap(held); // held is empty again
-        report lines;          // no sink: the lines are kept in its text
-        announce_file(writer, job->name, lines);
-        job->lines += lines.text;
-        if (!method) {
-            // The first frame: tried both ways here, and the choice kept.
-            png_method used = png_method::deflate;
-            job->frame = frame;
-            job->error =
-                encode_smallest_png(png_picture_of(frame), job->metadata, job->file, used, &memory);
-            method = used;
-            job->done = true;
-            in_flight.push_back(std::move(job));
-            write_oldest();
-            continue;
-        }
-        job->method = *method;
-        if (!pool) {
-            const unsigned processors = std::thread::hardware_concurrency();
-            pool.emplace(options.png_threads >= 0
-                             ? static_cast<unsigned>(options.png_threads)
-                             : std::min(processors > 1 ? processors - 1 : 0, max_workers));
-        }
-        if (pool->workers() == 0) {
-            job->frame = frame;
-            encoder_pool::encode(*job, memory);
-            job->done = true;
-            in_flight.push_back(std::move(job));
-            write_oldest();
-            continue;
-        }
-        hold_frame(frame, *job);
-        pool->submit(job.get());
-        in_flight.push_back(std::move(job));
-        while (in_flight.size() > frames_in_flight_per_worker * (pool->workers() + 1))
-            write_oldest();
+    {
+        png_frames frames(options, output_stem(path, options.output_dir), decoder_texts(decoder),
+                          out);
+        celflip_frame frame;
+        while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK)
+            frames.put(frame, held);
+        failed = !frames.finish();
     }
-    while (!in_flight.empty()) write_oldest();
-    pool.reset();
     pass_held_lines(held, out);
     if (close_decoding(decoder, status, out)) failed = true;
     return failed ? exit_failed : exit_ok;

@@ -27,6 +27,12 @@ bool close_decoding(celflip_decoder* decoder, celflip_status last, report& out) 
     return failed;
 }
 
+std::vector<celflip_text> decoder_texts(const celflip_decoder* decoder) {
+    std::vector<celflip_text> texts(celflip_text_count(decoder));
+    for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
+    return texts;
+}
+
 void hold_report_line(std::string& held, const char* line, std::size_t length) {
     held.append(line, length);
     held.push_back('\n');

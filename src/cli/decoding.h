@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "celflip/celflip.h"
-#include "cli/convert_file.h"
+#include "cli/options.h"
 #include "core/report.h"
 
 namespace celflip {
@@ -25,6 +26,9 @@ inline constexpr const char* no_memory_to_decode = "Could not convert the file: 
 // when the run failed: the frames stopped early (reported here) or the input
 // was damaged.
 bool close_decoding(celflip_decoder* decoder, celflip_status last, report& out);
+
+// The decoder's text chunks, in file order.
+std::vector<celflip_text> decoder_texts(const celflip_decoder* decoder);
 
 // Adds a report line to those held, each ended by '\n'.
 void hold_report_line(std::string& held, const char* line, std::size_t length);

@@ -1,5 +1,6 @@
-// celflip: converts an Amiga IFF picture or animation into one 24-bit BMP
-// file per frame, reporting every chunk it reads on standard output.
+// celflip: converts Amiga IFF pictures and animations into BMP or PNG files,
+// one a frame, or one animated PNG, reporting every chunk it reads on standard
+// output.
 #include <cstdio>
 
 #include "cli/convert_file.h"

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "cli/convert_file.h"
+#include "cli/convert_png.h"
 #include "version.h"
 
 namespace celflip {
@@ -91,6 +92,12 @@ int run(int argc, const char* const* argv, report& out) {
     }
     convert_options options;
     if (argc < 2 || argv[argc - 1][0] == '-' || !parse_options(argc - 2, argv + 1, options)) {
+        say_usage(out);
+        return exit_usage;
+    }
+    // Like a value the option does not take: refused before anything is read.
+    if (options.format != output_format::bmp && !png_available()) {
+        say(out, "This build has no PNG writer (it was built without libpng): use --format bmp");
         say_usage(out);
         return exit_usage;
     }

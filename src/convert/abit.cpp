@@ -3,7 +3,9 @@
 // buffer and then drawn like a BODY.
 #include <algorithm>
 
+#include "convert/faults.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "decode/acbm.h"
 
 namespace celflip {
@@ -13,11 +15,9 @@ frame_outcome handle_abit(run_state& state, const chunk& c, report& out) {
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
-    const image_state& image = state.picture.image;
     frame_buffers& buffers = state.buffers;
-    const decode_status status =
-        decode_abit(c.data, image.width, image.height, image.planes, buffers.front);
-    if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
+    const decode_status status = decode_abit(c.data, state.picture.geometry, buffers.front);
+    if (!report_data_status(state.faults, status, c.cut_short(), out))
         return frame_outcome::no_image;
     if (state.walk.anim)
         std::copy(buffers.front.begin(), buffers.front.end(), buffers.back.begin());

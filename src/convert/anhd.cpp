@@ -2,7 +2,10 @@
 // mask, w, h, x, y, absolute time, relative time in 1/60 s, interleave, pad,
 // option bits and reserved bytes. The latest ANHD decides how the next DLTA
 // is decoded.
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "iff/formats.h"
 
 namespace celflip {

@@ -5,7 +5,10 @@
 // the palette as it stands. A value with bits in its upper half but without
 // the extended-mode bit 0x1000 is junk (some paint programs stored garbage
 // there in their brushes): it is ignored, as if the file had no CAMG.
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "iff/formats.h"
 
 namespace celflip {

@@ -3,8 +3,10 @@
 // A palette coding (CLUT8, CLUT7, CLUT4, RL7) is decoded to palette indexes
 // and drawn through the PLTE colours; DYUV is drawn straight into the pixels.
 #include "decode/cdi.h"
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
-#include "decode/pbm.h"
+#include "convert/picture.h"
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
 
@@ -101,20 +103,22 @@ family_outcome handle_cdi(run_state& state, const family_group& g, report& out) 
         report_status(faults, malformed("CD-i palette coding without PLTE"), out);
         return refused;
     }
-    if (!family_buffers(state, header.width, header.height, !dyuv, false, out)) return refused;
-    frame_buffers& buffers = state.buffers;
+    frame_kind kind;
+    if (!dyuv) {
+        picture.image.palette = palette.colours;
+        kind.indexable = true;
+        kind.palette = &picture.image.palette;
+        kind.palette_size = palette_size_of(header.model);
+    }
+    const pixel_target target = family_frame_target(state, header.width, header.height, kind, out);
+    if (picture.stage == picture_stage::refused) return refused;
     decode_status status;
     if (dyuv) {
-        status = decode_dyuv(idat.data, header, yuvs.data, have_yuvs, buffers.pixels);
+        status = decode_dyuv(idat.data, header, yuvs.data, have_yuvs, target);
     } else {
-        picture.image.palette = palette.colours;
-        picture.family.palette_size = palette_size_of(header.model);
-        status = decode_cdi_indexes(idat.data, header, palette, buffers.indexes);
-        if (status.ok() || status.fault == decode_fault::ended_early) {
-            const decode_status drawn = render_indexes(buffers.indexes, header.width, header.height,
-                                                       palette.colours, buffers.pixels);
-            if (!drawn.ok()) status = drawn;
-        }
+        status = decode_indexed_frame(state, target, kind, [&](const pixel_target& indexes) {
+            return decode_cdi_indexes(idat.data, header, palette, indexes);
+        });
     }
     return {family_frame(faults, status, idat.cut_short(), out), children.position()};
 }

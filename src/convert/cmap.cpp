@@ -4,7 +4,10 @@
 // of the colours, up to entry 255.
 #include <algorithm>
 
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 
 namespace celflip {
 namespace {

@@ -9,13 +9,9 @@
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
 #include "iff/group.h"
-#include "render/cydraw.h"
-#include "render/deep_planes.h"
 
 namespace celflip {
 namespace {
-
-constexpr std::int32_t half_brite_planes = 6;
 
 // The picture forms beyond ILBM that are drawn, as the report names them.
 const char* variant_description(const fourcc& type) {
@@ -33,53 +29,6 @@ bool is_group(const fourcc& id) {
     for (const fourcc& group : {id_form, id_list, id_cat, id_for4, id_cat4, id_lis4, id_for8})
         if (same_id(id, group)) return true;
     return false;
-}
-
-bool same_rendering(const image_state& a, const image_state& b) {
-    const auto same_rgb = [](const rgb& x, const rgb& y) {
-        return x.r == y.r && x.g == y.g && x.b == y.b;
-    };
-    return a.width == b.width && a.height == b.height && a.planes == b.planes && a.ham == b.ham &&
-           std::equal(a.palette.begin(), a.palette.end(), b.palette.begin(), same_rgb);
-}
-
-// Draws a planar frame through cydraw. In an animation without per-line
-// palettes the planar buffer drawn is kept, and a later frame with the same
-// geometry, mode and palette only redraws what differs from it.
-void draw_planar(frame_buffers& buffers, const image_state& image, bytes planar, bool anim,
-                 const render_extras& extras) {
-    const mutable_bytes pixels = buffers.pixels;
-    const bool keep = anim && extras.lines == nullptr;
-    if (keep && !buffers.shown.empty() && same_rendering(image, buffers.shown_image) &&
-        cydraw_changes(planar, buffers.shown, pixels, image.width, image.height, image.planes,
-                       image))
-        return;
-    buffers.shown.clear();
-    if (cydraw(planar, pixels, image.width, image.height, image.planes, image, extras) && keep) {
-        buffers.shown.assign(planar.begin(), planar.end());
-        buffers.shown_image = image;
-    }
-}
-
-// Draws the planar buffer of this frame into the pixel buffer.
-void draw(run_state& state, report& out) {
-    const picture_header& picture = state.picture;
-    const image_state& image = picture.image;
-    frame_buffers& buffers = state.buffers;
-    const bytes planar = buffers.current(state.walk.parity);
-    if (image.planes >= true_colour_wide_planes && image.planes <= true_colour_max_planes) {
-        buffers.shown.clear();
-        report_status(
-            state.faults,
-            render_true_colour(planar, image.width, image.height, image.planes, buffers.pixels),
-            out);
-        return;
-    }
-    render_extras extras;
-    if (picture.lines_rank > 0 && picture.lines.height == image.height)
-        extras.lines = &picture.lines;
-    extras.half_brite = picture.ehb && !image.ham && image.planes == half_brite_planes;
-    draw_planar(buffers, image, planar, state.walk.anim, extras);
 }
 
 // Whether the input holds all that the outer FORM's size announces, so that
@@ -113,26 +62,6 @@ void finish(converter& c) {
     c.finished = true;
 }
 
-void describe_frame(converter& c, frame_view& frame) {
-    const run_state& state = c.state;
-    const picture_header& picture = state.picture;
-    frame.number = state.walk.frame_number;
-    frame.width = picture.image.width;
-    frame.height = picture.image.height;
-    frame.pixels = state.buffers.pixels;
-    frame.jiffies = state.anhd.jiffies;
-    frame.aspect_x = picture.aspect_x;
-    frame.aspect_y = picture.aspect_y;
-    frame.masking = picture.masking;
-    frame.transparent_colour = picture.transparent_colour;
-    const auto index = static_cast<std::size_t>(picture.transparent_colour);
-    frame.transparent_rgb =
-        index < picture.image.palette.size() ? picture.image.palette[index] : rgb{};
-    frame.mask = state.buffers.mask;
-    frame.fault = state.faults.frame_worst;
-    describe_source(state, frame.source);
-}
-
 } // namespace
 
 void start_conversion(converter& c, bytes input, const convert_limits& limits, report& out) {
@@ -140,6 +69,7 @@ void start_conversion(converter& c, bytes input, const convert_limits& limits, r
     run_state& state = c.state;
     state.walk.input = input;
     state.max_buffer_bytes = limits.max_buffer_bytes;
+    state.requested = limits.layout;
     const bytes header = input.first(std::min(input.size(), outer_header_bytes));
     state.walk.position = header.size();
     state.walk.form_size = as_signed32(be32_at(header, 4));
@@ -190,11 +120,11 @@ bool next_frame(converter& c, frame_view& frame) {
         else
             c.advance = true;
         if (turn.frame != frame_outcome::none) ++c.frames;
-        if (turn.frame == frame_outcome::draw) draw(state, out);
+        if (turn.frame == frame_outcome::draw) draw_planar_frame(state);
         if (turn.frame == frame_outcome::drawn) state.buffers.shown.clear(); // drawn by its decoder
         if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn) {
             ++c.pictures;
-            describe_frame(c, frame);
+            describe_frame(state, frame);
             return true;
         }
     }

@@ -5,32 +5,20 @@
 // `out` as it happens.
 #include <cstdint>
 
-#include "convert/frame_source.h"
+#include "convert/frame.h"
 #include "convert/run_state.h"
 #include "core/bytes.h"
 #include "core/fourcc.h"
+#include "core/geometry.h"
+#include "core/pixels.h"
 #include "core/report.h"
 
 namespace celflip {
 
 struct convert_limits {
-    std::int64_t max_buffer_bytes = 0x7FFFFFFF; // largest planar buffer or pixel array
-};
-
-// One frame as the converter hands it out; the spans stay valid until the
-// next call.
-struct frame_view {
-    std::int32_t number = 0;
-    std::int32_t width = 0, height = 0;
-    bytes pixels;             // the pixel array of a bottom-up 24-bit BMP (core/image.h)
-    std::int32_t jiffies = 0; // display time from the latest ANHD, 1/60 s
-    std::int32_t aspect_x = 0, aspect_y = 0;
-    int masking = 0;
-    std::int32_t transparent_colour = 0; // a palette index, for masking 2
-    rgb transparent_rgb{};
-    bytes mask; // the mask plane's rows, row_bytes(width) each, for masking 1
-    decode_fault fault = decode_fault::none; // the worst met while making it
-    frame_source source;                     // what the pixels were drawn from
+    std::int64_t max_buffer_bytes =
+        default_max_buffer_bytes;            // largest planar buffer or pixel array
+    pixel_format layout = pixel_format::bgr; // the layout frames are drawn in
 };
 
 struct converter {

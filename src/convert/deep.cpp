@@ -1,10 +1,13 @@
 // The chunks of a DEEP picture: DGBL (display size, compression), DPEL (the
 // elements of a pixel), DLOC (where the next DBOD goes), TVDC (the table of
 // compression 5), DCHG (frame timing, not needed for still frames) and DBOD,
-// the pixels, drawn straight into the pixel buffer.
+// the pixels, drawn straight into the frame.
 #include "decode/deep.h"
 
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "iff/chunk_ids.h"
 
 namespace celflip {
@@ -32,8 +35,11 @@ void handle_deep_header(picture_header& picture, frame_buffers& buffers, fault_r
     picture.image.width = width;
     picture.image.height = height;
     start_picture(picture, buffers);
-    if (!within_limit(picture, faults, bmp_stride(width) * height, max_buffer_bytes, out)) return;
-    // Made zero-filled at the next DBOD, so a run of DGBLs costs no more than its bytes.
+    // 16-bit sides are always in range.
+    const picture_geometry g = make_geometry(width, height).value_or(picture_geometry{});
+    if (!within_limit(picture, faults, g.bmp_bytes, max_buffer_bytes, out)) return;
+    picture.geometry = g;
+    // Made at the next DBOD, so a run of DGBLs costs no more than its bytes.
     picture.stage = picture_stage::deep_pixels_due;
 }
 
@@ -42,28 +48,20 @@ frame_outcome handle_dbod(run_state& state, const chunk& c, report& out) {
     say(out, "--> Size  : ", c.size);
     report_cut_short(c, out);
     picture_header& picture = state.picture;
-    if (picture.stage == picture_stage::deep_pixels_due) {
-        const std::int64_t pixel_bytes = bmp_stride(picture.image.width) * picture.image.height;
-        state.buffers.pixels.assign(static_cast<std::size_t>(pixel_bytes), 0);
-        picture.stage = picture_stage::deep_ready;
-    }
+    if (picture.stage == picture_stage::deep_pixels_due) picture.stage = picture_stage::deep_ready;
     if (picture.stage != picture_stage::deep_ready || !picture.deep.have_globals) {
         say(out, "Malformed file:", c.id, "without a usable DGBL, frame", state.walk.frame_number,
             "not written");
         state.faults.note(decode_fault::malformed);
         return frame_outcome::no_image;
     }
-    // The alpha, when the pixel has it, goes beside the pixel array: zero
-    // (transparent) where no DBOD draws.
-    big_vector& alpha = state.buffers.alpha;
-    const auto pixel_count = static_cast<std::size_t>(picture.image.width) *
-                             static_cast<std::size_t>(picture.image.height);
-    if (picture.deep.alpha.depth == 0)
-        alpha.clear();
-    else if (alpha.size() != pixel_count)
-        alpha.assign(pixel_count, 0);
-    const decode_status status = decode_dbod(c.data, picture.deep, state.buffers.pixels, alpha);
-    if (!report_status(state.faults, status, out) && status.fault != decode_fault::ended_early)
+    // The frame is black where no DBOD draws, and transparent there when the
+    // pixel has alpha; later DBODs draw over it.
+    frame_kind kind;
+    kind.has_alpha = picture.deep.alpha.depth != 0;
+    const pixel_target target = prepare_frame(state, picture.geometry, kind);
+    const decode_status status = decode_dbod(c.data, picture.deep, target);
+    if (!report_data_status(state.faults, status, c.cut_short(), out))
         return frame_outcome::no_image;
     return frame_outcome::drawn;
 }

@@ -14,28 +14,15 @@
 // that runs out is the DLTA's own fault when the chunk is whole, and an early
 // end ("--> input ended early: ...") when the input cut it short.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "convert/faults.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "decode/delta.h"
 #include "iff/formats.h"
 
 namespace celflip {
-namespace {
-
-void report_damage(fault_record& faults, const chunk& c, decode_status status, report& out) {
-    if (status.ok()) return;
-    if (status.fault == decode_fault::ended_early && !c.cut_short())
-        status.fault = decode_fault::malformed;
-    std::string what = "DLTA";
-    if (status.plane >= 0) what.append(" plane ").append(std::to_string(status.plane));
-    what.append(" ").append(status.detail);
-    status.detail = what.c_str();
-    report_status(faults, status, out);
-}
-
-} // namespace
 
 frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
@@ -54,19 +41,23 @@ frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
         const auto& previous = buffers.previous(parity);
         std::copy(previous.begin(), previous.end(), target.begin());
     }
-    const image_state& image = state.picture.image;
-    const planar_geometry geometry{image.width, image.height, image.planes};
+    const picture_geometry& g = state.picture.geometry;
+    const planar_geometry geometry{g.width, g.height, g.planes};
     const decode_status status =
         decode_delta(c.data, anhd.delta_method, anhd.delta_bits, target, geometry);
     if (status.fault == decode_fault::unsupported) {
-        if (std::strcmp(status.detail, delta_interlaced) == 0)
+        if (status.detail == delta_interlaced)
             say(out, "Unsupported delta method", anhd.delta_method, "with the interlace bit");
         else
             say(out, "Unsupported delta method", anhd.delta_method);
         state.faults.note(decode_fault::unsupported);
         return frame_outcome::draw;
     }
-    report_damage(state.faults, c, status, out);
+    if (!status.ok()) {
+        const std::string detail = plane_detail("DLTA", status);
+        report_data_status(state.faults, {status.fault, detail.c_str(), status.plane},
+                           c.cut_short(), out);
+    }
     if (state.walk.anim && state.walk.frame_number == 0)
         std::copy(target.begin(), target.end(), buffers.back.begin());
     return frame_outcome::draw;

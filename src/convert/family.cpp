@@ -2,8 +2,12 @@
 // a fresh picture state, its buffers within the limit, and the report lines
 // of the chunks inside their groups.
 #include <algorithm>
+#include <limits>
 
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "iff/chunk_ids.h"
 
 namespace celflip {
@@ -25,31 +29,24 @@ const char* family_description(const fourcc& type) {
 void start_family_picture(run_state& state, const fourcc& type) {
     picture_header& picture = state.picture;
     start_picture(picture, state.buffers);
-    state.buffers.indexes.clear();
     state.walk.form_type = type;
-    picture.family = {};
     picture.masking = 0;
     picture.transparent_colour = 0;
     picture.aspect_x = picture.aspect_y = 0;
     picture.image = {};
 }
 
-bool family_buffers(run_state& state, std::int32_t width, std::int32_t height, bool indexes,
-                    bool alpha, report& out) {
+pixel_target family_frame_target(run_state& state, std::int32_t width, std::int32_t height,
+                                 const frame_kind& kind, report& out) {
     picture_header& picture = state.picture;
-    const std::int64_t pixel_bytes = bmp_stride(width) * height;
-    const std::int64_t count = std::int64_t{width} * height;
-    const std::int64_t largest = std::max(pixel_bytes, indexes || alpha ? count : 0);
-    if (!within_limit(picture, state.faults, largest, state.max_buffer_bytes, out)) return false;
+    // The family headers hold their sides to the 16-bit range.
+    const auto g = make_geometry(width, height);
+    const std::int64_t bytes = g ? g->bmp_bytes : std::numeric_limits<std::int64_t>::max();
+    if (!within_limit(picture, state.faults, bytes, state.max_buffer_bytes, out)) return {};
     picture.image.width = width;
     picture.image.height = height;
-    frame_buffers& buffers = state.buffers;
-    buffers.pixels.assign(static_cast<std::size_t>(pixel_bytes), 0);
-    if (indexes) buffers.indexes.assign(static_cast<std::size_t>(count), 0);
-    if (alpha) buffers.alpha.assign(static_cast<std::size_t>(count), 0);
-    picture.family.indexed = indexes;
-    picture.family.alpha = alpha;
-    return true;
+    picture.geometry = *g;
+    return prepare_frame(state, *g, kind);
 }
 
 namespace {
@@ -94,11 +91,8 @@ void report_group_step(fault_record& faults, group_step step, report& out) {
 
 frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut,
                            report& out) {
-    if (status.fault == decode_fault::ended_early && !input_cut)
-        status.fault = decode_fault::malformed;
-    if (!report_status(faults, status, out) && status.fault != decode_fault::ended_early)
-        return frame_outcome::no_image;
-    return frame_outcome::drawn;
+    return report_data_status(faults, status, input_cut, out) ? frame_outcome::drawn
+                                                              : frame_outcome::no_image;
 }
 
 } // namespace celflip

@@ -1,7 +1,7 @@
 #pragma once
 // One handler per chunk ID, each in the file of its name. A handler reports
 // its chunk and changes the parts of the run state it is handed; the
-// decoders it calls return their faults, and it reports them.
+// decoders it calls return their faults, and it reports them (faults.h).
 #include <cstdint>
 
 #include "convert/run_state.h"
@@ -27,6 +27,12 @@ frame_outcome handle_body(run_state& state, const chunk& c, report& out);
 frame_outcome handle_dlta(run_state& state, const chunk& c, report& out);
 frame_outcome handle_abit(run_state& state, const chunk& c, report& out);
 frame_outcome handle_dbod(run_state& state, const chunk& c, report& out);
+
+// The lines of a decoded BODY: how it was stored and how much it held, and
+// whether its data matched the picture (`cut_short`: the input ended inside
+// the BODY, which its own line already says).
+void report_body(const body_result& result, int compression, bool cut_short, fault_record& faults,
+                 report& out);
 
 // A group chunk (FORM or FOR4) of one of the other picture families, read
 // whole: its chunks run from `begin` (after its type) to `end`, where its size
@@ -59,11 +65,11 @@ const char* family_description(const fourcc& type);
 // Shared by the family handlers (family.cpp). A new picture: its form type,
 // no buffers, no transparency or aspect.
 void start_family_picture(run_state& state, const fourcc& type);
-// Makes the zero-filled buffers of a width x height picture: the pixel array,
-// and one byte a pixel of palette indexes or alpha as asked. Reports a
-// picture over the buffer limit and returns false then.
-bool family_buffers(run_state& state, std::int32_t width, std::int32_t height, bool indexes,
-                    bool alpha, report& out);
+// Makes the frame of a width x height picture of this kind, black (and
+// transparent when it has alpha). Reports a picture out of range or over the
+// buffer limit and returns an empty target then.
+pixel_target family_frame_target(run_state& state, std::int32_t width, std::int32_t height,
+                                 const frame_kind& kind, report& out);
 // The lines of a chunk the family does not use: "Unknown Chunk! ID", its
 // size and whether the input cut it short.
 void report_family_chunk(const group_child& c, report& out);
@@ -74,30 +80,8 @@ void report_family_header(const char* title, const group_child& c, report& out);
 void report_family_cut_short(const group_child& c, report& out);
 // A fault met in the chunks (a header cut short, a bad ID): reported, kept.
 void report_group_step(fault_record& faults, group_step step, report& out);
-// Reports the decoder's status (an early end of data that the input did not
-// cut short, `input_cut`, is the data's own fault: malformed), and returns the
-// frame: drawn unless the fault was more than an early end.
+// Reports the decoder's status by the rules of damaged data (faults.h) and
+// returns the frame: drawn, or no_image.
 frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut, report& out);
-
-// Reports a decoder's fault as "--> <kind>: <detail>" and keeps it; nothing
-// for a status without fault. Returns status.ok().
-bool report_status(fault_record& faults, const decode_status& status, report& out);
-
-// The lines of a decoded BODY: how it was stored and how much it held.
-void report_body(const body_result& result, int compression, fault_record& faults, report& out);
-
-// A new picture header (BMHD or DGBL): drops the buffers and the per-line
-// palette of the picture before.
-void start_picture(picture_header& picture, frame_buffers& buffers);
-
-// Reports a picture whose buffers would exceed the limit, and marks it refused.
-// Returns false then.
-bool within_limit(picture_header& picture, fault_record& faults, std::int64_t bytes,
-                  std::int64_t max_buffer_bytes, report& out);
-
-// For a chunk that holds picture data (BODY, DLTA, ABIT): makes the
-// zero-filled frame buffers of the latest accepted BMHD, once. Without a
-// usable BMHD it reports that the frame is not written and returns false.
-bool buffers_for_picture(run_state& state, const chunk& c, report& out);
 
 } // namespace celflip

@@ -2,7 +2,10 @@
 // The chunk is parsed against the geometry of the latest BMHD (and, for SHAM,
 // the interlace bit of the CAMG) and kept for drawing; when a picture has more
 // than one, a PCHG is used over a CTBL, and a CTBL over a SHAM.
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
 

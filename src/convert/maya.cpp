@@ -6,7 +6,10 @@
 // black and, in an RGBA picture, transparent. ZBUF (depth) tiles are skipped.
 #include <algorithm>
 
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "decode/maya.h"
 #include "iff/chunk.h"
 #include "iff/chunk_ids.h"
@@ -118,9 +121,10 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
         report_status(faults, malformed("RGBA tile count differs from TBHD"), out);
         return refused;
     }
-    if (!family_buffers(state, header.width, header.height, false, header.channels == 4, out))
-        return refused;
-    state.picture.family.alpha = header.channels == 4;
+    frame_kind kind;
+    kind.has_alpha = header.channels == 4;
+    const pixel_target target = family_frame_target(state, header.width, header.height, kind, out);
+    if (state.picture.stage == picture_stage::refused) return refused;
 
     // Draw the tiles; the first fault ends the drawing.
     decode_status status =
@@ -130,8 +134,7 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
     std::size_t ignored = g.begin;
     auto draw = [&](const group_child& c, bool) {
         if (!status.ok() || !same_id(c.id, id_rgba)) return;
-        const maya_tile_result r =
-            decode_maya_tile(c.data, c.size, header, state.buffers.pixels, state.buffers.alpha);
+        const maya_tile_result r = decode_maya_tile(c.data, c.size, header, target);
         if (r.packed) ++packed;
         if (!r.status.ok()) {
             status = r.status;

@@ -6,9 +6,11 @@
 // picture's before anything is allocated; the unpacking stops there.
 #include <algorithm>
 
+#include "convert/faults.h"
+#include "convert/frame.h"
 #include "convert/handlers.h"
+#include "convert/picture.h"
 #include "decode/inflate.h"
-#include "decode/pbm.h"
 #include "decode/rgfx.h"
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
@@ -152,26 +154,33 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
         }
         unpacked = inflated;
     }
-    if (!family_buffers(state, header.width, header.height, chunky, alpha, out)) return refused;
-    // RGHD's x : y aspect is the ratio of dots per unit across and down: a
-    // pixel y wide and x high.
-    picture.aspect_x = aspect(header.y_aspect);
-    picture.aspect_y = aspect(header.x_aspect);
-    frame_buffers& buffers = state.buffers;
-    decode_status status =
-        decode_rgfx_body(unpacked, header, buffers.indexes, buffers.pixels, buffers.alpha);
-    if (chunky && (status.ok() || status.fault == decode_fault::ended_early)) {
+    frame_kind kind;
+    kind.has_alpha = alpha;
+    if (chunky) {
         picture.image.palette = palette.loaded ? palette.colours : grey_palette();
-        picture.family.palette_size = chunky_colours;
+        kind.indexable = true;
+        kind.palette = &picture.image.palette;
+        kind.palette_size = chunky_colours;
         if (palette.loaded && palette.has_transparent &&
             palette.transparent_index < chunky_colours) {
             picture.masking = masking_transparent_colour;
             picture.transparent_colour = static_cast<std::int32_t>(palette.transparent_index);
+            kind.transparent_index = picture.transparent_colour;
+            kind.has_alpha = true;
         }
-        const decode_status drawn = render_indexes(buffers.indexes, header.width, header.height,
-                                                   picture.image.palette, buffers.pixels);
-        if (!drawn.ok()) status = drawn;
     }
+    const pixel_target target = family_frame_target(state, header.width, header.height, kind, out);
+    if (picture.stage == picture_stage::refused) return refused;
+    // RGHD's x : y aspect is the ratio of dots per unit across and down: a
+    // pixel y wide and x high.
+    picture.aspect_x = aspect(header.y_aspect);
+    picture.aspect_y = aspect(header.x_aspect);
+    const decode_status status =
+        chunky ? decode_indexed_frame(state, target, kind,
+                                      [&](const pixel_target& indexes) {
+                                          return decode_rgfx_body(unpacked, header, indexes);
+                                      })
+               : decode_rgfx_body(unpacked, header, target);
     return {family_frame(faults, status, body.cut_short(), out), children.position()};
 }
 

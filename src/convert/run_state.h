@@ -10,10 +10,13 @@
 #include "core/big_buffer.h"
 #include "core/bytes.h"
 #include "core/fourcc.h"
+#include "core/geometry.h"
 #include "core/image.h"
+#include "core/pixels.h"
 #include "core/status.h"
 #include "decode/deep.h"
 #include "decode/line_palettes.h"
+#include "render/indexes.h"
 
 namespace celflip {
 
@@ -42,19 +45,19 @@ enum class picture_stage {
     refused,         // the latest one asked for buffers over the limit
     accepted,        // a BMHD was accepted; its buffers come with the first picture data
     buffers_ready,   // the buffers of that BMHD exist, zero-filled or drawn
-    deep_pixels_due, // a DGBL was accepted; its pixel array comes with the DBOD
-    deep_ready,      // the pixel array of that DGBL exists
+    deep_pixels_due, // a DGBL was accepted; its frame comes with the DBOD
+    deep_ready,      // the frame of that DGBL exists
 };
 
 // What the header chunks said of the picture.
 struct picture_header {
     picture_stage stage = picture_stage::no_header;
-    image_state image; // geometry, HAM, palette
+    image_state image;         // sides and planes as the header says, HAM, palette
+    picture_geometry geometry; // checked, once a header is accepted
     int compression = 0;
     int masking = 0;
     std::int32_t transparent_colour = 0;
     std::int32_t aspect_x = 0, aspect_y = 0;
-    std::int64_t planar_size = 0;
     bool ehb = false;
     bool cmap_seen = false;
     std::int64_t cmap_colours = 0; // of the latest CMAP
@@ -64,13 +67,6 @@ struct picture_header {
     line_palettes lines;
     int lines_rank = 0;
     deep_state deep; // DEEP pictures
-    // A picture of the other families, drawn whole by its handler: its
-    // pixels, and the palette indexes or alpha beside them.
-    struct family_picture {
-        bool indexed = false; // buffers.indexes holds its palette indexes
-        std::int32_t palette_size = 0;
-        bool alpha = false; // buffers.alpha holds its alpha
-    } family;
 
     // True once a BMHD has been accepted (its buffers may not exist yet).
     bool has_geometry() const {
@@ -86,15 +82,31 @@ struct frame_header {
     std::int32_t jiffies = 0; // relative time in 1/60 s
 };
 
+// What a frame's pixels are, as far as the layouts care: whether they can be
+// handed out as palette indexes (drawn through one palette, without a mask
+// plane), and whether any may be transparent.
+struct frame_kind {
+    bool indexable = false;
+    const palette_table* palette = nullptr; // of an indexable frame
+    std::int32_t palette_size = 0;          // the entries its indexes reach
+    bool has_alpha = false;
+    std::int32_t transparent_index = -1; // the palette entry drawn transparent
+};
+
 // The buffers of the picture: two planar buffers, used by frame parity so
 // that a delta finds the picture two frames back in the buffer it applies
-// to, and the pixel array of a bottom-up 24-bit BMP that frames are drawn into.
+// to, and the frame, drawn in the layout the caller asked for.
 struct frame_buffers {
     big_vector front, back;
-    big_vector pixels;
-    big_vector mask;                   // the mask rows of a masking-1 BODY
-    big_vector alpha;                  // DEEP with an alpha element: one byte a pixel
-    std::vector<std::uint8_t> indexes; // PBM pictures: one palette index a pixel
+    big_vector pixels; // the frame, laid out as `layout`
+    pixel_format layout = pixel_format::bgr;
+    picture_geometry geometry; // of the frame the pixels hold
+    frame_kind kind;           // of that frame
+    packed_palette palette{};  // the palette of a frame laid out as indexes
+    big_vector mask;           // the mask rows of a masking-1 BODY
+    // The indexes of a picture stored as one index a pixel (PBM, CD-i,
+    // RGFX Chunky8) when the frame is drawn in colours from them.
+    big_vector indexes;
     // In an animation: the planar buffer and picture state whose drawing the
     // pixels hold, so that the next frame only redraws what differs. Empty
     // when the pixels hold no known drawing.
@@ -110,7 +122,7 @@ struct frame_buffers {
         back.clear();
         pixels.clear();
         mask.clear();
-        alpha.clear();
+        indexes.clear();
         shown.clear();
     }
 };
@@ -133,7 +145,10 @@ struct run_state {
     frame_buffers buffers;
     fault_record faults;
     // Largest buffer a picture header may ask for (planar buffer or pixel array).
-    std::int64_t max_buffer_bytes = 0x7FFFFFFF;
+    std::int64_t max_buffer_bytes = default_max_buffer_bytes;
+    // The layout frames are drawn in (a frame that cannot be indexes, when
+    // they are asked for, comes as rgb, or rgba when it has transparency).
+    pixel_format requested = pixel_format::bgr;
 };
 
 } // namespace celflip

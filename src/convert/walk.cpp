@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "convert/faults.h"
 #include "convert/handlers.h"
 #include "iff/chunk_ids.h"
 
@@ -164,28 +165,6 @@ frame_outcome dispatch(run_state& state, const chunk& c, report& out) {
 }
 
 } // namespace
-
-bool report_status(fault_record& faults, const decode_status& status, report& out) {
-    if (status.ok()) return true;
-    say(out, "-->", describe(status));
-    faults.note(status.fault);
-    return false;
-}
-
-void report_cut_short(const chunk& c, report& out) {
-    if (c.size_never_filled) {
-        say(out, "--> malformed:", c.id, "size 0; decoded the",
-            static_cast<std::int64_t>(c.data.size()), "bytes after it");
-        return;
-    }
-    if (c.damaged_size()) {
-        say(out, "Malformed chunk:", c.id, "has size", c.size);
-        return;
-    }
-    if (!c.cut_short()) return;
-    say(out, "Input ended early:", c.id, "holds", static_cast<std::int64_t>(c.data.size()), "of",
-        c.size, "bytes");
-}
 
 walk_result walk_chunks(run_state& state, report& out) {
     walk_state& walk = state.walk;

@@ -20,8 +20,4 @@ struct walk_result {
 // Reads chunks from the input until one completes a frame, or the input ends.
 walk_result walk_chunks(run_state& state, report& out);
 
-// Reports a chunk whose data the input does not fully hold, or whose size is
-// damaged or was never filled in; handlers call it where they read their data.
-void report_cut_short(const chunk& c, report& out);
-
 } // namespace celflip

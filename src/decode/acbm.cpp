@@ -7,25 +7,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/image.h"
-#include "decode/pixel_rows.h"
-
 namespace celflip {
-namespace {
 
-constexpr std::int32_t max_planes = 255;
-
-} // namespace
-
-decode_status decode_abit(bytes abit, std::int32_t width, std::int32_t height, std::int32_t planes,
-                          mutable_bytes planar) {
-    if (width <= 0 || height <= 0 || width > max_picture_side || height > max_picture_side ||
-        planes <= 0 || planes > max_planes)
-        return malformed("picture geometry out of range");
-    if (static_cast<std::uint64_t>(planar_size(width, height, planes)) > planar.size())
-        return malformed("planar buffer smaller than the picture");
-    const auto rb = static_cast<std::size_t>(row_bytes(width));
-    const auto h = static_cast<std::size_t>(height), n = static_cast<std::size_t>(planes);
+decode_status decode_abit(bytes abit, const picture_geometry& g, mutable_bytes planar) {
+    if (!g.holds_planes(planar.size())) return malformed("planar buffer smaller than the picture");
+    const auto rb = static_cast<std::size_t>(g.row_bytes);
+    const auto h = static_cast<std::size_t>(g.height), n = static_cast<std::size_t>(g.planes);
     for (std::size_t p = 0; p < n; ++p)
         for (std::size_t y = 0; y < h; ++y) {
             const std::size_t from = (p * h + y) * rb;

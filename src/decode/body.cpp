@@ -11,8 +11,12 @@
 // cut short by the end of the data copies what is there.
 //
 // With a mask plane (BMHD masking 1) every stored row holds one more plane row
-// after the colour planes; it is decoded so the stream stays in step, then
-// dropped, since a 24-bit picture has no use for it.
+// after the colour planes; it is decoded so the stream stays in step, and kept
+// apart (it gives the alpha of the frames that have one).
+//
+// A body that leaves the picture unfilled, or whose runs cross the picture's
+// end, does not match its picture; the result says by how much, and the
+// caller reports it.
 #include "decode/body.h"
 #include "iff/formats.h"
 
@@ -37,8 +41,13 @@ struct body_output {
     std::size_t in_row = 0;   // position within the current stored row
     std::int64_t decoded = 0; // bytes decoded, dropped ones included
 
+    std::int64_t picture = 0; // bytes of the picture as stored
+    std::int64_t overrun = 0; // bytes of the run that crossed its end
+
     // Puts n bytes copied from `src`, or n copies of `value` when src is null.
     void put(const std::uint8_t* src, std::uint8_t value, std::size_t n) {
+        if (decoded < picture && decoded + static_cast<std::int64_t>(n) > picture)
+            overrun = decoded + static_cast<std::int64_t>(n) - picture;
         decoded += static_cast<std::int64_t>(n);
         if (dropped == 0) { // the common case: one block
             copy_into(dest, stored, src, value, n);
@@ -98,6 +107,9 @@ body_result decode_body(bytes data, mutable_bytes dest, int compression,
     body_output sink{dest, layout.kept_row_bytes, layout.mask_row_bytes, layout.mask};
     if (sink.kept == 0) sink.dropped = 0; // nothing would ever be kept
     if (sink.dropped == 0) sink.mask = {};
+    const auto rows = static_cast<std::int64_t>(sink.kept == 0 ? 0 : dest.size() / sink.kept);
+    sink.picture = sink.dropped == 0 ? static_cast<std::int64_t>(dest.size())
+                                     : rows * static_cast<std::int64_t>(sink.kept + sink.dropped);
     body_result result;
     switch (compression) {
     case compression_none:
@@ -111,6 +123,9 @@ body_result decode_body(bytes data, mutable_bytes dest, int compression,
         break;
     }
     result.decoded = sink.decoded;
+    result.picture_bytes = sink.picture;
+    result.filled = std::min(sink.decoded, sink.picture);
+    if (compression == compression_byterun1) result.overrun = sink.overrun;
     return result;
 }
 

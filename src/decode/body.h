@@ -26,6 +26,14 @@ struct body_result {
     // ByteRun1: where a control byte that was the data's last byte ended it,
     // counted from 1; 0 when the data did not end on a control byte.
     std::int64_t ended_on_control = 0;
+    // The bytes the picture takes as stored (its rows with their mask rows),
+    // and those of them the body filled.
+    std::int64_t picture_bytes = 0;
+    std::int64_t filled = 0;
+    // ByteRun1: the bytes of a run that began inside the picture and went on
+    // past its end, the stream being out of step with the picture; 0 when
+    // none did. Runs that begin after the picture is full are no damage.
+    std::int64_t overrun = 0;
 };
 
 // Decodes the data of a BODY chunk into the planar buffer `dest`, from its

@@ -123,15 +123,15 @@ decode_status fill_plane(bytes vdat, plane_writer& w) {
 vertical_body_result decode_body_vertical(bytes data, mutable_bytes planar, mutable_bytes mask,
                                           const vertical_body_geometry& g) {
     vertical_body_result result;
-    if (g.width < 0 || g.height <= 0 || g.planes < 0) return result;
-    const auto rb = static_cast<std::size_t>(row_bytes(g.width));
-    const auto height = static_cast<std::size_t>(g.height);
-    const auto planes = static_cast<std::size_t>(g.planes);
-    // The sizes are divided, so that no product can overflow.
-    if (planes > 0 && height > planar.size() / (rb * planes)) {
+    const auto checked = make_geometry(g.width, g.height, g.planes);
+    if (checked && checked->height == 0) return result;
+    if (!checked || !checked->holds_planes(planar.size())) {
         result.status = malformed(vdat_small_buffer);
         return result;
     }
+    const auto rb = static_cast<std::size_t>(checked->row_bytes);
+    const auto height = static_cast<std::size_t>(g.height);
+    const auto planes = static_cast<std::size_t>(g.planes);
     const bool mask_kept = g.mask && height <= mask.size() / rb;
     const std::size_t vdats = planes + (g.mask ? 1 : 0);
     std::size_t at = 0;

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
+#include "core/geometry.h"
 #include "iff/formats.h"
 
 namespace celflip {
@@ -44,13 +44,12 @@ decode_status check_colour(const cdi_palette& palette, std::uint32_t index) {
     return palette.holds(index) ? decode_ok : malformed("pixel of a colour PLTE does not load");
 }
 
-decode_status decode_rl7(bytes idat, const cdi_header& h, const cdi_palette& palette,
-                         mutable_bytes indexes) {
-    const auto width = static_cast<std::uint64_t>(h.width);
+decode_status decode_rl7(bytes idat, const cdi_palette& palette, const pixel_target& indexes) {
+    const auto width = static_cast<std::uint64_t>(indexes.width);
     std::size_t at = 0;
-    for (std::int32_t y = 0; y < h.height; ++y) {
+    for (std::int32_t y = 0; y < indexes.height; ++y) {
         std::uint64_t x = 0;
-        std::uint8_t* row = indexes.data() + static_cast<std::size_t>(y) * width;
+        std::uint8_t* row = indexes.row(y);
         while (x < width) {
             if (!has_bytes(idat, at, 1)) return ended_early("IDAT ends inside a run-length line");
             const std::uint8_t b = u8_at(idat, at++);
@@ -164,20 +163,18 @@ std::uint64_t cdi_stride(const cdi_header& h, std::uint64_t data_bytes) {
 }
 
 decode_status decode_cdi_indexes(bytes idat, const cdi_header& h, const cdi_palette& palette,
-                                 mutable_bytes indexes) {
-    if (h.width <= 0 || h.height <= 0 ||
-        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) > indexes.size())
-        return malformed("index array smaller than the picture");
-    if (h.model == cdi_model_rl7) return decode_rl7(idat, h, palette, indexes);
+                                 const pixel_target& indexes) {
+    if (indexes.format != pixel_format::indexes) return malformed("frame not laid out as indexes");
+    if (h.model == cdi_model_rl7) return decode_rl7(idat, palette, indexes);
     const std::uint64_t stride = cdi_stride(h, idat.size());
-    const auto width = static_cast<std::size_t>(h.width);
-    for (std::int32_t y = 0; y < h.height; ++y) {
+    const auto width = static_cast<std::size_t>(indexes.width);
+    for (std::int32_t y = 0; y < indexes.height; ++y) {
         const std::uint64_t row_at = static_cast<std::uint64_t>(y) * stride;
         const std::size_t row_bytes = h.model == cdi_model_clut4 ? (width + 1) / 2 : width;
         if (row_at > idat.size() || !has_bytes(idat, static_cast<std::size_t>(row_at), row_bytes))
             return ended_early("IDAT holds fewer rows than the picture");
         const bytes row = idat.subspan(static_cast<std::size_t>(row_at), row_bytes);
-        std::uint8_t* out = indexes.data() + static_cast<std::size_t>(y) * width;
+        std::uint8_t* out = indexes.row(y);
         for (std::size_t x = 0; x < width; ++x) {
             std::uint8_t v = 0;
             if (h.model == cdi_model_clut4)

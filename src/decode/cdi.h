@@ -3,14 +3,15 @@
 // CD-i authoring: an IHDR header, a PLTE colour table for the palette codings,
 // IDAT pixel data and, for DYUV, optional per-line start values in YUVS (see
 // cdi.cpp and dyuv.cpp for the codings). Palette codings decode to one index
-// a pixel, rows top-down, drawn through the colour table afterwards
-// (decode/pbm.h render_indexes); DYUV decodes straight into the pixel array
-// of a bottom-up 24-bit BMP (decode/pixel_rows.h).
+// a pixel, rows top-down (a frame laid out as indexes, core/pixels.h), drawn
+// through the colour table afterwards where the frame is a colour one; DYUV
+// decodes straight into a frame of colours.
 #include <array>
 #include <cstdint>
 
 #include "core/bytes.h"
 #include "core/image.h"
+#include "core/pixels.h"
 #include "core/status.h"
 
 namespace celflip {
@@ -57,7 +58,8 @@ decode_status read_plte(bytes data, std::uint32_t size, cdi_palette& palette);
 std::uint64_t cdi_stride(const cdi_header& header, std::uint64_t data_bytes);
 
 // Decodes a CLUT8, CLUT7 (the low 7 bits), CLUT4 (high nibble first) or RL7
-// IDAT into `indexes` (width * height bytes, else malformed, nothing written).
+// IDAT into `indexes`, a target laid out as indexes (else malformed, nothing
+// written), of the header's width and height.
 // RL7 lines are coded one after another: a byte below 0x80 is one pixel of
 // that colour; a byte with the top bit set gives the colour in its low 7 bits
 // and is followed by a count, 0 filling the rest of the line; runs past the
@@ -66,18 +68,16 @@ std::uint64_t cdi_stride(const cdi_header& header, std::uint64_t data_bytes);
 // ended_early: the data stops before the last row (the last row's padding
 //   may be missing) or inside an RL7 line; the rows before are written.
 decode_status decode_cdi_indexes(bytes idat, const cdi_header& header, const cdi_palette& palette,
-                                 mutable_bytes indexes);
+                                 const pixel_target& indexes);
 
 // One DYUV colour as red, green and blue (dyuv.cpp).
 std::array<std::uint8_t, 3> dyuv_colour(int y, int u, int v);
 
-// Decodes a DYUV IDAT into `pixels` (bmp_stride(width) * height bytes, else
-// malformed). Each line starts from IHDR's start values, or, with a start
-// kind of 1 and a YUVS chunk, from the line's triple in `yuvs` (lines past
-// its end start from IHDR's values). Of an odd width the last pixel stays
-// black. ended_early: a row shorter than `width` bytes; the rows before are
-// drawn.
+// Decodes a DYUV IDAT into a frame of the header's width and height. Each line starts from IHDR's
+// start values, or, with a start kind of 1 and a YUVS chunk, from the line's triple in `yuvs`
+// (lines past its end start from IHDR's values). Of an odd width the last pixel stays black.
+// ended_early: a row shorter than `width` bytes; the rows before are drawn.
 decode_status decode_dyuv(bytes idat, const cdi_header& header, bytes yuvs, bool have_yuvs,
-                          mutable_bytes pixels);
+                          const pixel_target& target);
 
 } // namespace celflip

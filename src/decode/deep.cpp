@@ -20,7 +20,6 @@
 #include <cstddef>
 
 #include "core/image.h"
-#include "decode/pixel_rows.h"
 
 namespace celflip {
 namespace {
@@ -48,29 +47,22 @@ std::uint8_t component(bytes data, std::size_t at, const deep_component& c) {
     return static_cast<std::uint8_t>(out);
 }
 
-// Walks the rectangle's pixels in storage order and draws those on the display;
-// `alpha` is empty when the alpha is not kept.
+// Walks the rectangle's pixels in storage order and draws those on the
+// display; the alpha is drawn only when the pixel has an alpha element.
 struct rectangle_writer {
-    mutable_bytes pixels;
-    mutable_bytes alpha;
-    std::int64_t display_width, display_height;
+    const pixel_target& display;
+    bool with_alpha;
     std::int64_t width, x0, y0;
     std::int64_t x = 0, y = 0; // position in the rectangle
 
     bool visible() const {
         const std::int64_t dx = x0 + x, dy = y0 + y;
-        return dx >= 0 && dx < display_width && dy >= 0 && dy < display_height;
-    }
-    std::size_t offset(std::int64_t px) const {
-        return pixel_offset(display_width, display_height, x0 + px, y0 + y);
-    }
-    std::size_t alpha_offset(std::int64_t px) const {
-        return static_cast<std::size_t>((y0 + y) * display_width + x0 + px);
+        return dx >= 0 && dx < display.width && dy >= 0 && dy < display.height;
     }
     void put(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
         if (visible()) {
-            put_pixel(pixels, offset(x), r, g, b);
-            if (!alpha.empty()) alpha[alpha_offset(x)] = a;
+            display.put(x0 + x, y0 + y, r, g, b);
+            if (with_alpha) display.put_alpha(x0 + x, y0 + y, a);
         }
         if (++x == width) {
             x = 0;
@@ -156,35 +148,29 @@ bool tvdc_row(bytes data, std::size_t& at, std::int64_t count,
 decode_status decode_tvdc(bytes data, const deep_state& s, std::int64_t width, std::int64_t height,
                           rectangle_writer& out) {
     // Which component (0 red, 1 green, 2 blue, 3 alpha) each element gives, -1 for none.
-    constexpr int alpha_lane = 3;
     std::vector<int> colour_of(s.elements.size(), -1);
     if (s.alpha.depth != 0)
-        colour_of[static_cast<std::size_t>(s.alpha.bit / tvdc_element_depth)] = alpha_lane;
+        colour_of[static_cast<std::size_t>(s.alpha.bit / tvdc_element_depth)] = alpha_channel;
     for (int c = 2; c >= 0; --c)
         if (s.rgb[static_cast<std::size_t>(c)].depth != 0)
             colour_of[static_cast<std::size_t>(s.rgb[static_cast<std::size_t>(c)].bit /
                                                tvdc_element_depth)] = c;
     std::size_t at = 0;
     for (out.y = 0; out.y < height; ++out.y) {
-        const bool row_visible = out.y0 + out.y >= 0 && out.y0 + out.y < out.display_height;
+        const std::int64_t dy = out.y0 + out.y;
+        const bool row_visible = dy >= 0 && dy < out.display.height;
         auto visible = [&](std::int64_t px) {
-            return row_visible && out.x0 + px >= 0 && out.x0 + px < out.display_width;
+            return row_visible && out.x0 + px >= 0 && out.x0 + px < out.display.width;
         };
         for (std::int64_t px = 0; px < width; ++px)
             if (visible(px)) {
-                put_pixel(out.pixels, out.offset(px), 0, 0, 0);
-                if (!out.alpha.empty()) out.alpha[out.alpha_offset(px)] = 0;
+                out.display.put(out.x0 + px, dy, 0, 0, 0);
+                if (out.with_alpha) out.display.put_alpha(out.x0 + px, dy, 0);
             }
         for (const int colour : colour_of) {
-            // Blue, green, red lie at offsets 0, 1, 2 of a BMP pixel.
-            const std::size_t lane = static_cast<std::size_t>(2 - colour);
             const bool ok = tvdc_row(data, at, width, s.tvdc, [&](std::int64_t px, std::uint8_t v) {
                 if (colour < 0 || !visible(px)) return;
-                if (colour == alpha_lane) {
-                    if (!out.alpha.empty()) out.alpha[out.alpha_offset(px)] = v;
-                } else {
-                    out.pixels[out.offset(px) + lane] = v;
-                }
+                out.display.put_channel(out.x0 + px, dy, colour, v);
             });
             if (!ok) return ended_early("DBOD");
         }
@@ -249,11 +235,8 @@ decode_status read_tvdc(bytes data, deep_state& state) {
     return decode_ok;
 }
 
-decode_status decode_dbod(bytes data, const deep_state& s, mutable_bytes pixels,
-                          mutable_bytes alpha) {
+decode_status decode_dbod(bytes data, const deep_state& s, const pixel_target& display) {
     if (!s.have_globals || !s.have_elements) return malformed("DBOD before DGBL and DPEL");
-    if (!pixels_fit(pixels.size(), s.display_width, s.display_height))
-        return malformed("picture size does not fit the pixel array");
     switch (s.compression) {
     case deep_compression_none:
     case deep_compression_runlength:
@@ -267,17 +250,14 @@ decode_status decode_dbod(bytes data, const deep_state& s, mutable_bytes pixels,
     default:
         return unsupported("DEEP compression");
     }
-    const std::int64_t width = s.have_location ? s.body_width : s.display_width;
-    const std::int64_t height = s.have_location ? s.body_height : s.display_height;
+    const std::int64_t width = s.have_location ? s.body_width : display.width;
+    const std::int64_t height = s.have_location ? s.body_height : display.height;
     const std::int64_t x0 = s.have_location ? s.body_x : 0;
     const std::int64_t y0 = s.have_location ? s.body_y : 0;
     if (width == 0 || height == 0) return decode_ok;
     // Every pixel (every element-row with TVDC) takes at least this much data.
     if (s.pixel_bytes > data.size()) return ended_early("DBOD");
-    const auto display_pixels =
-        static_cast<std::uint64_t>(s.display_width) * static_cast<std::uint64_t>(s.display_height);
-    if (s.alpha.depth == 0 || alpha.size() < display_pixels) alpha = {};
-    rectangle_writer out{pixels, alpha, s.display_width, s.display_height, width, x0, y0};
+    rectangle_writer out{display, s.alpha.depth != 0, width, x0, y0};
     const auto total = static_cast<std::uint64_t>(width * height);
     switch (s.compression) {
     case deep_compression_none:

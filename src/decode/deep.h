@@ -1,14 +1,14 @@
 #pragma once
 // DEEP pictures (TVPaint's chunky true-colour form). The chunk walk hands each
 // DEEP chunk to its reader below, which records what it says in a deep_state;
-// each DBOD is then decoded through that state into the pixel array of a
-// bottom-up 24-bit BMP of the display size (decode/pixel_rows.h). DCHG (frame
-// delay) needs no reader.
+// each DBOD is then decoded through that state into a frame of the display
+// size (core/pixels.h). DCHG (frame delay) needs no reader.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/pixels.h"
 #include "core/status.h"
 
 namespace celflip {
@@ -67,10 +67,8 @@ decode_status read_dloc(bytes data, deep_state& state);
 decode_status read_tvdc(bytes data, deep_state& state);
 
 // Decodes one DBOD as the state describes it (compression 0, 1 or 5) and draws
-// its rectangle into `pixels`, which must hold bmp_stride(display_width) *
-// display_height bytes for a display of 1..65535 a side (else malformed,
-// nothing written). Pixels of the rectangle outside the display are dropped;
-// display pixels outside it are left as they were. A component whose element
+// its rectangle into `display`, a frame of the display size. Pixels of the rectangle outside the
+// display are dropped; display pixels outside it are left as they were. A component whose element
 // is missing is 0; an element deeper than 8 bits gives its top 8 bits, a
 // shallower one is widened by repeating its bits.
 // malformed: no DGBL or DPEL before the DBOD, or compression 5 without TVDC.
@@ -78,10 +76,8 @@ decode_status read_tvdc(bytes data, deep_state& state);
 //   that is not 8 bits deep.
 // ended_early: the data stopped before the rectangle's last pixel; the pixels
 //   decoded until then are drawn.
-// When the pixel has an alpha element and `alpha` holds display_width *
-// display_height bytes, the alpha of each pixel drawn is written there too,
-// one byte a pixel, rows top-down.
-decode_status decode_dbod(bytes data, const deep_state& state, mutable_bytes pixels,
-                          mutable_bytes alpha = {});
+// When the pixel has an alpha element, the alpha of each pixel drawn is
+// drawn too (where the frame keeps alpha).
+decode_status decode_dbod(bytes data, const deep_state& state, const pixel_target& display);
 
 } // namespace celflip

@@ -23,14 +23,14 @@ struct planar_geometry {
 // early end (the caller knows whether the chunk itself was cut short); a write
 // beyond the last plane is malformed. Pointers of 0 and writes the format
 // drops (below the last row, beyond the row) are no faults.
-inline constexpr const char* delta_short_table = "shorter than its plane table";
-inline constexpr const char* delta_points_past = "points past the data";
-inline constexpr const char* delta_runs_past = "runs past the data";
-inline constexpr const char* delta_writes_past = "writes past the picture";
-inline constexpr const char* delta_small_buffer = "planar buffer smaller than the picture";
-inline constexpr const char* delta_unknown_method = "delta method";
+inline constexpr char delta_short_table[] = "shorter than its plane table";
+inline constexpr char delta_points_past[] = "points past the data";
+inline constexpr char delta_runs_past[] = "runs past the data";
+inline constexpr char delta_writes_past[] = "writes past the picture";
+inline constexpr char delta_small_buffer[] = "planar buffer smaller than the picture";
+inline constexpr char delta_unknown_method[] = "delta method";
 // Methods d and e with the ANHD interlace bit, which has no known meaning there.
-inline constexpr const char* delta_interlaced = "interlace bit";
+inline constexpr char delta_interlaced[] = "interlace bit";
 
 // Applies one DLTA with the given method and ANHD bits. A method that is not
 // supported is reported as unsupported, with the buffer unchanged.

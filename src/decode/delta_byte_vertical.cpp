@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/image.h"
 #include "decode/delta.h"
+#include "decode/delta_target.h"
 
 namespace celflip {
 namespace {
@@ -116,10 +116,9 @@ decode_status decode_plane(bytes data, std::size_t at, std::int64_t plane, const
 
 decode_status decode_delta_byte_vertical(bytes data, bool use_xor, mutable_bytes planar,
                                          const planar_geometry& g) {
-    if (g.height <= 0 || g.planes <= 0) return decode_ok;
-    const target t{planar, g.height, g.planes, row_bytes(g.width)};
-    if (planar_size(g.width, g.height, g.planes) > static_cast<std::int64_t>(planar.size()))
-        return malformed(delta_small_buffer);
+    const auto checked = make_delta_target(planar, g);
+    if (!checked) return no_target_status(g);
+    const target t{planar, g.height, g.planes, checked->row_bytes};
     if (data.size() < plane_table_bytes) return ended_early(delta_short_table);
     const std::int64_t used = g.planes < plane_table_entries ? g.planes : plane_table_entries;
     decode_status status;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/image.h"
+#include "core/geometry.h"
 #include "decode/delta.h"
 
 namespace celflip {
@@ -21,22 +21,24 @@ struct delta_target {
     }
 };
 
-// The target for a geometry, or nothing when the geometry is empty or the
-// buffer cannot hold it. The size test divides, so no product can overflow.
+// The target for a geometry, or nothing when the geometry has no planes or
+// rows (nothing to change), or is out of range or larger than the buffer
+// (no_target_status tells which).
 inline std::optional<delta_target> make_delta_target(mutable_bytes planar,
                                                      const planar_geometry& g) {
-    if (g.width < 0 || g.height <= 0 || g.planes <= 0) return std::nullopt;
-    const std::int64_t rb = row_bytes(g.width);
-    const std::uint64_t stride =
-        static_cast<std::uint64_t>(rb) * static_cast<std::uint64_t>(g.planes);
-    if (static_cast<std::uint64_t>(g.height) > planar.size() / stride) return std::nullopt;
-    return delta_target{planar, g.width, g.height, g.planes, rb};
+    const auto checked = make_geometry(g.width, g.height, g.planes);
+    if (!checked || checked->height == 0 || checked->planes == 0 ||
+        !checked->holds_planes(planar.size()))
+        return std::nullopt;
+    return delta_target{planar, g.width, g.height, g.planes, checked->row_bytes};
 }
 
-// The status when make_delta_target gives nothing: an empty geometry has
-// nothing to change; a buffer too small for it is the caller's fault.
+// The status when make_delta_target gives nothing: a geometry without planes
+// or rows has nothing to change; one the buffer cannot hold is the caller's
+// fault.
 inline decode_status no_target_status(const planar_geometry& g) {
-    if (g.width < 0 || g.height <= 0 || g.planes <= 0) return decode_ok;
+    const auto checked = make_geometry(g.width, g.height, g.planes);
+    if (checked && (checked->height == 0 || checked->planes == 0)) return decode_ok;
     return malformed(delta_small_buffer);
 }
 

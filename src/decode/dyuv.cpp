@@ -11,7 +11,6 @@
 #include <cstddef>
 
 #include "decode/cdi.h"
-#include "decode/pixel_rows.h"
 #include "iff/formats.h"
 
 namespace celflip {
@@ -46,14 +45,12 @@ std::array<std::uint8_t, 3> dyuv_colour(int y, int u, int v) {
 }
 
 decode_status decode_dyuv(bytes idat, const cdi_header& h, bytes yuvs, bool have_yuvs,
-                          mutable_bytes pixels) {
-    if (!pixels_fit(pixels.size(), h.width, h.height))
-        return malformed("picture size does not fit the pixel array");
+                          const pixel_target& target) {
     const std::uint64_t stride = cdi_stride(h, idat.size());
-    const auto width = static_cast<std::size_t>(h.width);
+    const auto width = static_cast<std::size_t>(target.width);
     const bool per_line = h.yuv_each_line && have_yuvs;
     const std::size_t yuvs_lines = yuvs.size() / yuvs_entry_bytes;
-    for (std::int32_t row = 0; row < h.height; ++row) {
+    for (std::int32_t row = 0; row < target.height; ++row) {
         const std::uint64_t row_at = static_cast<std::uint64_t>(row) * stride;
         if (row_at > idat.size() || !has_bytes(idat, static_cast<std::size_t>(row_at), width))
             return ended_early("IDAT holds fewer rows than the picture");
@@ -65,17 +62,16 @@ decode_status decode_dyuv(bytes idat, const cdi_header& h, bytes yuvs, bool have
             u = u8_at(yuvs, line * yuvs_entry_bytes + 1);
             v = u8_at(yuvs, line * yuvs_entry_bytes + 2);
         }
-        std::size_t out = pixel_offset(h.width, h.height, 0, row);
-        for (std::size_t x = 0; x + 1 < width; x += 2, out += 6) {
+        for (std::size_t x = 0; x + 1 < width; x += 2) {
             const std::uint8_t first = data[x], second = data[x + 1];
             u = step(u, first >> 4);
             y = step(y, first);
             v = step(v, second >> 4);
             const auto a = dyuv_colour(y, u, v);
-            put_pixel(pixels, out, a[0], a[1], a[2]);
+            target.put(static_cast<std::int64_t>(x), row, a[0], a[1], a[2]);
             y = step(y, second);
             const auto b = dyuv_colour(y, u, v);
-            put_pixel(pixels, out + 3, b[0], b[1], b[2]);
+            target.put(static_cast<std::int64_t>(x + 1), row, b[0], b[1], b[2]);
         }
     }
     return decode_ok;

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
+#include "core/image.h"
 
 namespace celflip {
 namespace {

@@ -16,14 +16,12 @@
 
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
 #include "iff/formats.h"
 
 namespace celflip {
 namespace {
 
 constexpr std::uint8_t run_bit = 0x80, count_mask = 0x7F;
-constexpr int channel_alpha = 3; // channels are red, green, blue, alpha
 
 // The channel (0 red .. 3 alpha) stored at position i of a pixel: reversed.
 int stored_channel(int channels, int i) {
@@ -32,8 +30,8 @@ int stored_channel(int channels, int i) {
 
 // Places the channels of the tile's pixels in the picture.
 struct tile_writer {
-    mutable_bytes pixels, alpha;
-    std::int64_t width, height, x0, y0, tile_width;
+    const pixel_target& picture;
+    std::int64_t x0, y0, tile_width;
 
     // Channel `channel` of the tile's n-th pixel (rows from the bottom).
     void put(std::uint64_t n, int channel, std::uint8_t v) const {
@@ -41,13 +39,7 @@ struct tile_writer {
             x0 + static_cast<std::int64_t>(n % static_cast<std::uint64_t>(tile_width));
         const std::int64_t row =
             y0 + static_cast<std::int64_t>(n / static_cast<std::uint64_t>(tile_width));
-        const std::int64_t top = height - 1 - row;
-        if (channel == channel_alpha) {
-            alpha[static_cast<std::size_t>(top * width + x)] = v;
-            return;
-        }
-        // The BMP pixel holds blue, green, red.
-        pixels[pixel_offset(width, height, x, top) + static_cast<std::size_t>(2 - channel)] = v;
+        picture.put_channel(x, picture.height - 1 - row, channel, v);
     }
 };
 
@@ -104,21 +96,16 @@ decode_status read_tbhd(bytes data, std::uint32_t size, maya_header& header) {
 }
 
 maya_tile_result decode_maya_tile(bytes tile, std::uint32_t size, const maya_header& header,
-                                  mutable_bytes pixels, mutable_bytes alpha) {
-    const bool has_alpha = header.channels == 4;
-    if (!pixels_fit(pixels.size(), header.width, header.height) ||
-        (has_alpha && alpha.size() < static_cast<std::uint64_t>(header.width) *
-                                         static_cast<std::uint64_t>(header.height)))
-        return {malformed("picture size does not fit the pixel array")};
+                                  const pixel_target& picture) {
     if (!has_bytes(tile, 0, maya_tile_header_bytes) || size < maya_tile_header_bytes)
         return {size < maya_tile_header_bytes ? malformed("RGBA tile without its corners")
                                               : ended_early("RGBA tile without its corners")};
     const std::int64_t x0 = be16_at(tile, 0), y0 = be16_at(tile, 2);
     const std::int64_t x1 = be16_at(tile, 4), y1 = be16_at(tile, 6);
     if (x0 > x1 || y0 > y1) return {malformed("RGBA tile corners inverted")};
-    if (x1 >= header.width || y1 >= header.height)
+    if (x1 >= picture.width || y1 >= picture.height)
         return {malformed("RGBA tile outside the picture")};
-    const tile_writer out{pixels, alpha, header.width, header.height, x0, y0, x1 - x0 + 1};
+    const tile_writer out{picture, x0, y0, x1 - x0 + 1};
     const std::uint64_t area =
         static_cast<std::uint64_t>(x1 - x0 + 1) * static_cast<std::uint64_t>(y1 - y0 + 1);
     const auto channels = static_cast<std::uint64_t>(header.channels);

@@ -2,13 +2,13 @@
 // Maya IFF pictures (FOR4 CIMG), the render output of Alias|Wavefront and
 // Autodesk Maya: a TBHD header, then the picture in rectangular tiles, one
 // RGBA chunk each, stored raw or run-length packed (see maya.cpp for the
-// layout). Each tile is drawn on its own into the pixel array of a bottom-up
-// 24-bit BMP (decode/pixel_rows.h) and, for an RGBA picture, into one byte of
-// alpha a pixel, rows top-down. 16-bit channels are drawn from their high
-// byte.
+// layout). Each tile is drawn on its own straight into the frame
+// (core/pixels.h), with its alpha in an RGBA picture. 16-bit channels are
+// drawn from their high byte.
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "core/pixels.h"
 #include "core/status.h"
 
 namespace celflip {
@@ -38,9 +38,8 @@ struct maya_tile_result {
 
 // Draws one RGBA tile, whose chunk's size field says `size` and whose data
 // the input holds as `tile`. The tile is packed when its data is smaller
-// than its raw pixels, with the method of TBHD. `pixels` must hold
-// bmp_stride(width) * height bytes and, for an RGBA picture, `alpha` width
-// * height bytes (else malformed, nothing written).
+// than its raw pixels, with the method of TBHD. `picture` is the frame of the
+// header's width and height; its alpha is drawn where the frame keeps it.
 // malformed: corners inverted or outside the picture; a run or literal that
 //   goes past its plane; a raw tile (TBHD compression 0) shorter than its
 //   pixels.
@@ -48,6 +47,6 @@ struct maya_tile_result {
 // ended_early: the data stops before the tile is complete; what came before
 //   is drawn.
 maya_tile_result decode_maya_tile(bytes tile, std::uint32_t size, const maya_header& header,
-                                  mutable_bytes pixels, mutable_bytes alpha);
+                                  const pixel_target& picture);
 
 } // namespace celflip

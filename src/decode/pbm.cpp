@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
+#include "iff/formats.h"
 
 namespace celflip {
 namespace {
@@ -38,15 +38,13 @@ template <class Put> std::uint64_t unpack_byterun1(bytes data, std::uint64_t lim
 
 } // namespace
 
-decode_status decode_pbm_body(bytes body, int compression, std::int32_t width, std::int32_t height,
-                              mutable_bytes indexes) {
-    if (width <= 0 || height <= 0 || width > max_picture_side || height > max_picture_side)
-        return malformed("picture geometry out of range");
-    const std::uint64_t w = static_cast<std::uint64_t>(width);
-    const std::uint64_t h = static_cast<std::uint64_t>(height);
-    if (w * h > indexes.size()) return malformed("index array smaller than the picture");
+decode_status decode_pbm_body(bytes body, int compression, const pixel_target& indexes) {
+    if (indexes.format != pixel_format::indexes) return malformed("frame not laid out as indexes");
+    const auto w = static_cast<std::uint64_t>(indexes.width);
+    const auto h = static_cast<std::uint64_t>(indexes.height);
     if (compression != compression_none && compression != compression_byterun1)
         return unsupported("PBM compression");
+    if (w == 0 || h == 0) return decode_ok; // a picture of no pixels
 
     const bool packed = compression == compression_byterun1;
     const std::uint64_t padded = w + (w & 1);
@@ -58,7 +56,7 @@ decode_status decode_pbm_body(bytes body, int compression, std::int32_t width, s
     // Sequential position in the unpacked stream -> pixel.
     std::uint64_t x = 0, y = 0;
     auto put = [&](std::uint8_t v) {
-        if (y < h && x < w) indexes[static_cast<std::size_t>(y * w + x)] = v;
+        if (y < h && x < w) indexes.row(static_cast<std::int64_t>(y))[x] = v;
         if (++x == row) {
             x = 0;
             ++y;
@@ -70,25 +68,6 @@ decode_status decode_pbm_body(bytes body, int compression, std::int32_t width, s
         for (std::size_t i = 0; i < body.size() && i < row * h; ++i) put(u8_at(body, i));
     }
     if (length < (h - 1) * row + w) return ended_early("PBM body");
-    return decode_ok;
-}
-
-decode_status render_indexes(bytes indexes, std::int32_t width, std::int32_t height,
-                             const palette_table& palette, mutable_bytes pixels) {
-    if (!pixels_fit(pixels.size(), width, height))
-        return malformed("picture size does not fit the pixel array");
-    if (std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height) >
-        indexes.size())
-        return malformed("index array smaller than the picture");
-    std::size_t at = 0;
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::size_t out = pixel_offset(width, height, 0, y);
-        for (std::int32_t x = 0; x < width; ++x, out += 3) {
-            const rgb& c = palette[u8_at(indexes, at++)];
-            put_pixel(pixels, out, static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
-                      static_cast<std::uint8_t>(c.b));
-        }
-    }
     return decode_ok;
 }
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "decode/pixel_rows.h"
+#include "core/image.h"
 
 namespace celflip {
 namespace {
@@ -51,11 +51,9 @@ bool read_item(bytes body, rgbn_form form, std::size_t& at, item& out) {
 
 } // namespace
 
-decode_status decode_rgbn(bytes body, rgbn_form form, std::int32_t width, std::int32_t height,
-                          mutable_bytes pixels) {
-    if (!pixels_fit(pixels.size(), width, height))
-        return malformed("picture size does not fit the pixel array");
-    const std::int64_t total = std::int64_t{width} * height;
+decode_status decode_rgbn(bytes body, rgbn_form form, const pixel_target& target) {
+    const std::int64_t width = target.width;
+    const std::int64_t total = width * target.height;
     std::int64_t done = 0, x = 0, y = 0;
     std::size_t at = 0;
     while (done < total) {
@@ -63,7 +61,7 @@ decode_status decode_rgbn(bytes body, rgbn_form form, std::int32_t width, std::i
         if (!read_item(body, form, at, it)) return ended_early("RGBN/RGB8 body");
         const std::int64_t n = std::min<std::int64_t>(it.count, total - done);
         for (std::int64_t i = 0; i < n; ++i) {
-            put_pixel(pixels, pixel_offset(width, height, x, y), it.r, it.g, it.b);
+            target.put(x, y, it.r, it.g, it.b);
             if (++x == width) {
                 x = 0;
                 ++y;

@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decode/pixel_rows.h"
 #include "iff/formats.h"
 
 namespace celflip {
@@ -190,40 +189,31 @@ std::uint64_t rgfx_stride(const rgfx_header& h, std::uint64_t body_bytes) {
     return stride;
 }
 
-decode_status decode_rgfx_body(bytes body, const rgfx_header& h, mutable_bytes indexes,
-                               mutable_bytes pixels, mutable_bytes alpha) {
+decode_status decode_rgfx_body(bytes body, const rgfx_header& h, const pixel_target& target) {
     const std::uint32_t type = h.bitmap_type & rgfx_type_mask;
     const std::uint32_t pixel_bytes = rgfx_pixel_bytes(h.bitmap_type);
-    if (pixel_bytes == 0 || h.width <= 0 || h.height <= 0 || h.width > max_picture_side ||
-        h.height > max_picture_side)
-        return malformed("picture geometry out of range");
-    const auto width = static_cast<std::size_t>(h.width);
-    const std::uint64_t count =
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(h.height);
     const bool chunky = type == rgfx_chunky8;
+    if (pixel_bytes == 0 || chunky != (target.format == pixel_format::indexes))
+        return malformed("frame not laid out for the RGFX pixels");
+    const auto width = static_cast<std::size_t>(target.width);
     const bool with_alpha = rgfx_has_alpha(h.bitmap_type);
     const bool inverted = (h.bitmap_type & rgfx_flag_inverted_alpha) != 0;
-    if (chunky
-            ? indexes.size() < count
-            : !pixels_fit(pixels.size(), h.width, h.height) || (with_alpha && alpha.size() < count))
-        return malformed("picture size does not fit the pixel array");
     const std::uint64_t stride = rgfx_stride(h, body.size());
     const std::size_t row_bytes = width * pixel_bytes;
-    for (std::int32_t y = 0; y < h.height; ++y) {
+    for (std::int32_t y = 0; y < target.height; ++y) {
         const std::uint64_t row_at = static_cast<std::uint64_t>(y) * stride;
         if (row_at > body.size() || !has_bytes(body, static_cast<std::size_t>(row_at), row_bytes))
             return ended_early("RBOD holds fewer rows than the picture");
         const bytes row = body.subspan(static_cast<std::size_t>(row_at), row_bytes);
-        const std::size_t top = static_cast<std::size_t>(y) * width;
         if (chunky) {
-            std::copy(row.begin(), row.end(), indexes.begin() + static_cast<std::ptrdiff_t>(top));
+            std::copy(row.begin(), row.end(), target.row(y));
             continue;
         }
-        std::size_t out = pixel_offset(h.width, h.height, 0, y);
-        for (std::size_t x = 0; x < width; ++x, out += 3) {
+        for (std::size_t x = 0; x < width; ++x) {
             const argb c = pixel_at(row, x * pixel_bytes, type, inverted);
-            put_pixel(pixels, out, c.r, c.g, c.b);
-            if (with_alpha) alpha[top + x] = c.a;
+            const auto at = static_cast<std::int64_t>(x);
+            target.put(at, y, c.r, c.g, c.b);
+            if (with_alpha) target.put_alpha(at, y, c.a);
         }
     }
     return decode_ok;

@@ -3,14 +3,15 @@
 // Amigas (Andreas R. Kleinert's format, written by SView5): an RGHD header,
 // an RCOL colour table, and the pixels in RBOD, rows top-down without
 // padding, plain or zlib-packed (see rgfx.cpp). Chunky pictures decode to one
-// palette index a pixel, rows top-down, drawn through the colour table
-// afterwards (decode/pbm.h render_indexes); true-colour ones straight into
-// the pixel array of a bottom-up 24-bit BMP (decode/pixel_rows.h), with one
-// byte of alpha a pixel, rows top-down, where the type carries alpha.
+// palette index a pixel (a frame laid out as indexes, core/pixels.h), drawn
+// through the colour table afterwards where the frame is a colour one;
+// true-colour ones straight into a frame of colours, with their alpha where
+// the type carries it and the frame keeps it.
 #include <cstdint>
 
 #include "core/bytes.h"
 #include "core/image.h"
+#include "core/pixels.h"
 #include "core/status.h"
 
 namespace celflip {
@@ -55,14 +56,13 @@ bool read_rcol(bytes data, rgfx_palette& palette);
 // that) with BytesPerLine larger: rows padded as the header says.
 std::uint64_t rgfx_stride(const rgfx_header& header, std::uint64_t body_bytes);
 
-// Decodes the unpacked body: a Chunky8 picture into `indexes` (width *
-// height bytes), any other into `pixels` (bmp_stride(width) * height bytes)
-// and, when the layout carries alpha, `alpha` (width * height bytes); else
-// malformed, nothing written. 16-bit components are drawn from their high
-// byte, 5-bit ones widened as (v << 3) | (v >> 2), floats as v * 255 rounded
-// and clamped to 0..255. ended_early: the body stops before the last row;
-// the rows before are written.
-decode_status decode_rgfx_body(bytes body, const rgfx_header& header, mutable_bytes indexes,
-                               mutable_bytes pixels, mutable_bytes alpha);
+// Decodes the unpacked body into a target of the header's width and height:
+// a Chunky8 picture's indexes into a target laid out as indexes, any other
+// picture's colours (and alpha, when the layout carries it) into a colour
+// target; else malformed, nothing written. 16-bit components are drawn from
+// their high byte, 5-bit ones widened as (v << 3) | (v >> 2), floats as v *
+// 255 rounded and clamped to 0..255. ended_early: the body stops before the
+// last row; the rows before are written.
+decode_status decode_rgfx_body(bytes body, const rgfx_header& header, const pixel_target& target);
 
 } // namespace celflip

@@ -98,32 +98,34 @@ pixel_rectangle changed_rectangle(const std::uint8_t* before, const std::uint8_t
 
 apng_encoder::apng_encoder(layout chosen) : layout_(chosen) {}
 
-bool apng_encoder::same_layout(const png_picture& p) const {
+bool apng_encoder::same_layout(const frame_image& p) const {
+    const png_colour colour = png_colour_of(p);
     switch (colour_) {
     case png_colour::rgba:
         return true;
     case png_colour::rgb: // an indexed picture without transparency has RGB pixels too
-        return p.colour == png_colour::rgb ||
-               (p.colour == png_colour::indexed && p.transparent_index < 0);
+        return colour == png_colour::rgb ||
+               (colour == png_colour::indexed && p.transparent_index < 0);
     case png_colour::indexed:
-        return p.colour == png_colour::indexed && p.transparent_index == transparent_index_ &&
+        return colour == png_colour::indexed && p.transparent_index == transparent_index_ &&
                std::equal(p.palette.begin(), p.palette.end(), palette_.begin(), palette_.end());
     }
     return false;
 }
 
 // Copies the picture into `canvas` in the layout of the animation.
-void apng_encoder::store(const png_picture& p, std::vector<std::uint8_t>& canvas) const {
+void apng_encoder::store(const frame_image& p, std::vector<std::uint8_t>& canvas) const {
     const auto width = static_cast<std::size_t>(width_);
     const std::size_t row = width * pixel_bytes_;
     canvas.resize(row * static_cast<std::size_t>(height_));
-    const std::size_t in_bytes =
-        p.colour == png_colour::indexed ? 1 : static_cast<std::size_t>(p.channels);
-    const bool as_is = p.colour == colour_ && in_bytes == pixel_bytes_ && !p.bgr;
-    const std::size_t red = p.bgr ? 2 : 0, blue = p.bgr ? 0 : 2;
+    const png_colour colour = png_colour_of(p);
+    const std::size_t in_bytes = bytes_a_pixel(p.format);
+    const bool bgr = p.format == pixel_format::bgr;
+    const bool as_is = colour == colour_ && in_bytes == pixel_bytes_ && !bgr;
+    const std::size_t red = bgr ? 2 : 0, blue = bgr ? 0 : 2;
     const std::size_t entries = p.palette.size() / 3;
     for (std::int32_t y = 0; y < height_; ++y) {
-        const std::uint8_t* src = p.first_row + static_cast<std::ptrdiff_t>(y) * p.stride;
+        const std::uint8_t* src = p.row(y);
         std::uint8_t* dst = canvas.data() + static_cast<std::size_t>(y) * row;
         if (as_is) {
             std::memcpy(dst, src, row);
@@ -131,7 +133,7 @@ void apng_encoder::store(const png_picture& p, std::vector<std::uint8_t>& canvas
         }
         for (std::size_t x = 0; x < width; ++x, dst += pixel_bytes_) {
             std::uint8_t alpha = opaque;
-            if (p.colour == png_colour::indexed) {
+            if (colour == png_colour::indexed) {
                 const std::uint8_t index = src[x];
                 for (std::size_t k = 0; k < rgb_bytes; ++k)
                     dst[k] = index < entries ? p.palette[3 * index + k] : 0;
@@ -141,53 +143,58 @@ void apng_encoder::store(const png_picture& p, std::vector<std::uint8_t>& canvas
                 dst[0] = s[red];
                 dst[1] = s[1];
                 dst[2] = s[blue];
-                if (p.colour == png_colour::rgba) alpha = s[3];
+                if (colour == png_colour::rgba) alpha = s[3];
             }
             if (pixel_bytes_ == rgba_bytes) dst[3] = alpha;
         }
     }
 }
 
-png_picture apng_encoder::area_picture(const pixel_rectangle& area) const {
-    png_picture p;
+frame_image apng_encoder::area_picture(const pixel_rectangle& area) const {
+    frame_image p;
     p.width = area.width;
     p.height = area.height;
-    p.colour = colour_;
+    p.format = colour_ == png_colour::indexed ? pixel_format::indexes
+               : colour_ == png_colour::rgba  ? pixel_format::rgba
+                                              : pixel_format::rgb;
+    p.has_alpha = colour_ == png_colour::rgba;
     const std::size_t stride = static_cast<std::size_t>(width_) * pixel_bytes_;
     p.first_row = current_.data() + static_cast<std::size_t>(area.y) * stride +
                   static_cast<std::size_t>(area.x) * pixel_bytes_;
     p.stride = static_cast<std::ptrdiff_t>(stride);
-    p.channels = static_cast<int>(pixel_bytes_);
     p.palette = palette_;
     p.transparent_index = transparent_index_;
-    // Palette indexes take a byte each even where fewer bits would do:
-    // ffmpeg (5.1) unpacks the rows of a frame of 1, 2 or 4 bits a pixel at
-    // the top left of the picture instead of at the frame's offset.
-    p.byte_indexes = true;
     return p;
 }
 
-apng_encoder::outcome apng_encoder::add(const png_picture& picture, const png_metadata& metadata,
-                                        std::int32_t jiffies, std::string& error) {
+// Palette indexes take a byte each even where fewer bits would do: ffmpeg
+// (5.1) unpacks the rows of a frame of 1, 2 or 4 bits a pixel at the top left
+// of the picture instead of at the frame's offset.
+png_encoding apng_encoder::encoding() const {
+    return {method_, true};
+}
+
+apng_encoder::outcome apng_encoder::add(const frame_image& picture, const png_metadata& metadata,
+                                        std::int32_t jiffies, write_status& status) {
     try {
-        return add_frame(picture, metadata, jiffies, error);
+        return add_frame(picture, metadata, jiffies, status);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    error = png_out_of_memory;
+    status = out_of_memory_status;
     return outcome::failed;
 }
 
-apng_encoder::outcome apng_encoder::add_frame(const png_picture& picture,
+apng_encoder::outcome apng_encoder::add_frame(const frame_image& picture,
                                               const png_metadata& metadata, std::int32_t jiffies,
-                                              std::string& error) {
-    error.clear();
+                                              write_status& status) {
+    status = write_ok;
     if (picture.width <= 0 || picture.height <= 0 || !picture.first_row) {
-        error = "empty picture";
+        status = {write_fault::bad_picture, png_empty_picture};
         return outcome::failed;
     }
     if (parts_.empty()) {
-        colour_ = layout_ == layout::rgba ? png_colour::rgba : picture.colour;
+        colour_ = layout_ == layout::rgba ? png_colour::rgba : png_colour_of(picture);
         pixel_bytes_ = bytes_a_pixel(colour_);
         width_ = picture.width;
         height_ = picture.height;
@@ -195,9 +202,9 @@ apng_encoder::outcome apng_encoder::add_frame(const png_picture& picture,
         transparent_index_ = picture.transparent_index;
         store(picture, current_);
         first_file_.clear();
-        error = encode_smallest_png(area_picture({0, 0, width_, height_}), metadata, first_file_,
-                                    method_, &memory_);
-        if (!error.empty()) return outcome::failed;
+        frame_image whole = area_picture({0, 0, width_, height_});
+        status = encode_smallest_png(whole, metadata, first_file_, method_, &memory_, true);
+        if (!status.ok()) return outcome::failed;
         first_ = current_;
         parts_.push_back({{0, 0, width_, height_}, jiffies, {}});
         previous_.swap(current_);
@@ -211,8 +218,8 @@ apng_encoder::outcome apng_encoder::add_frame(const png_picture& picture,
                           static_cast<std::size_t>(width_) * pixel_bytes_);
     if (area.width == 0) area = {0, 0, 1, 1}; // nothing changed: one pixel, as it stands
     std::vector<std::uint8_t> file;
-    error = encode_png(area_picture(area), {}, method_, file, &memory_);
-    if (!error.empty()) return outcome::failed;
+    status = encode_png(area_picture(area), {}, encoding(), file, &memory_);
+    if (!status.ok()) return outcome::failed;
     part next{area, jiffies, image_data(file)};
     if (parts_.size() == 1) {
         second_ = current_;
@@ -230,18 +237,18 @@ bool apng_encoder::ends_with_loop_frames() const {
     return n >= 4 && parts_[n - 2].repeats_first && parts_[n - 1].repeats_second;
 }
 
-std::string apng_encoder::finish(std::int32_t zero_time_fps, bool drop_loop_frames,
-                                 std::vector<std::uint8_t>& file) const {
+write_status apng_encoder::finish(std::int32_t zero_time_fps, bool drop_loop_frames,
+                                  std::vector<std::uint8_t>& file) const {
     file.clear();
-    if (parts_.empty()) return "no frame";
+    if (parts_.empty()) return {write_fault::bad_picture, apng_no_frame};
     try {
         assemble(zero_time_fps, drop_loop_frames, file);
-        return {};
+        return write_ok;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     file.clear();
-    return png_out_of_memory;
+    return out_of_memory_status;
 }
 
 void apng_encoder::assemble(std::int32_t zero_time_fps, bool drop_loop_frames,

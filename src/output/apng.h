@@ -25,6 +25,9 @@ pixel_rectangle changed_rectangle(const std::uint8_t* before, const std::uint8_t
                                   std::int32_t width, std::int32_t height, std::size_t pixel_bytes,
                                   std::size_t stride);
 
+// finish() without a frame added.
+inline constexpr char apng_no_frame[] = "no frame";
+
 class apng_encoder {
   public:
     // How the frames are stored: as the first frame comes (indexed, RGB or
@@ -43,8 +46,8 @@ class apng_encoder {
     // Adds the next frame, whose ANHD time is `jiffies` (1/60 s, the wait
     // before it shows; 0 for as fast as possible). The metadata of the first
     // frame goes into the file.
-    outcome add(const png_picture& picture, const png_metadata& metadata, std::int32_t jiffies,
-                std::string& error);
+    outcome add(const frame_image& picture, const png_metadata& metadata, std::int32_t jiffies,
+                write_status& status);
 
     std::int32_t frames() const { return static_cast<std::int32_t>(parts_.size()); }
 
@@ -55,14 +58,13 @@ class apng_encoder {
     // The file: with one frame a plain PNG; with more an APNG that loops
     // forever, leaving out the loop frames when `drop_loop_frames` and
     // there are some. Frame k shows for the time of frame k + 1 (the last
-    // for its own); a time of 0 shows for 1 / zero_time_fps s. Returns an
-    // empty string, or why there is no file.
-    std::string finish(std::int32_t zero_time_fps, bool drop_loop_frames,
-                       std::vector<std::uint8_t>& file) const;
+    // for its own); a time of 0 shows for 1 / zero_time_fps s.
+    write_status finish(std::int32_t zero_time_fps, bool drop_loop_frames,
+                        std::vector<std::uint8_t>& file) const;
 
   private:
-    outcome add_frame(const png_picture& picture, const png_metadata& metadata,
-                      std::int32_t jiffies, std::string& error);
+    outcome add_frame(const frame_image& picture, const png_metadata& metadata,
+                      std::int32_t jiffies, write_status& status);
     void assemble(std::int32_t zero_time_fps, bool drop_loop_frames,
                   std::vector<std::uint8_t>& file) const;
 
@@ -73,9 +75,10 @@ class apng_encoder {
         bool repeats_first = false, repeats_second = false;
     };
 
-    bool same_layout(const png_picture& picture) const;
-    void store(const png_picture& picture, std::vector<std::uint8_t>& canvas) const;
-    png_picture area_picture(const pixel_rectangle& area) const;
+    bool same_layout(const frame_image& picture) const;
+    void store(const frame_image& picture, std::vector<std::uint8_t>& canvas) const;
+    frame_image area_picture(const pixel_rectangle& area) const;
+    png_encoding encoding() const;
 
     layout layout_;
     png_method method_ = png_method::deflate; // chosen on the first frame

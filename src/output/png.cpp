@@ -23,7 +23,6 @@ constexpr std::int32_t max_palette_entries = 256;
 // rows each.
 constexpr std::size_t tried_whole_bytes = std::size_t{1} << 20;
 constexpr std::int32_t sample_bands = 2, sample_fraction = 16, least_band_rows = 2;
-constexpr std::size_t message_bytes = 200;
 // The largest IDAT chunk: fewer chunks than libpng's 8 KiB, each costing 12
 // bytes.
 constexpr std::size_t idat_bytes = std::size_t{1} << 16;
@@ -32,7 +31,7 @@ constexpr std::size_t png_signature_room = 1024;
 
 struct session {
     std::vector<std::uint8_t>* out;
-    char message[message_bytes];
+    bool out_of_memory;
 };
 
 bool append(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size) noexcept {
@@ -53,10 +52,7 @@ bool about_memory(png_const_charp message) {
 
 [[noreturn]] void on_error(png_structp png, png_const_charp message) {
     auto* s = static_cast<session*>(png_get_error_ptr(png));
-    if (!message) message = "libpng failed";
-    if (about_memory(message)) message = png_out_of_memory;
-    std::strncpy(s->message, message, message_bytes - 1);
-    s->message[message_bytes - 1] = '\0';
+    if (message && about_memory(message)) s->out_of_memory = true;
     png_longjmp(png, 1);
 }
 
@@ -67,32 +63,34 @@ void on_write(png_structp png, png_bytep data, std::size_t size) {
     if (!append(*s->out, data, size)) png_error(png, png_out_of_memory);
 }
 
-// Why the picture cannot be encoded, or null.
-const char* problem_with(const png_picture& image) {
-    if (image.width <= 0 || image.height <= 0) return "empty picture";
-    if (!image.first_row) return "no pixels";
-    if (image.colour == png_colour::indexed) {
+std::size_t pixel_bytes_of(const frame_image& image) {
+    return bytes_a_pixel(image.format);
+}
+
+// Why the frame cannot be encoded, or null.
+const char* problem_with(const frame_image& image) {
+    if (image.width <= 0 || image.height <= 0 || !image.first_row) return png_empty_picture;
+    if (image.format == pixel_format::indexes) {
         const std::size_t entries = image.palette.size() / 3;
         if (entries == 0 || entries > max_palette_entries || image.palette.size() % 3 != 0)
-            return "palette of no or too many entries";
-    } else if (image.channels < (image.colour == png_colour::rgba ? 4 : 3) || image.channels > 4) {
-        return "pixels of too few bytes";
+            return png_bad_palette;
     }
     return nullptr;
 }
 
 // Everything from the header to the end, between setjmp and longjmp. The
 // image data comes compressed (png_rows.h); libpng writes the chunks.
-void write_file(png_structp png, png_infop info, session& s, const png_picture& image, int depth,
+void write_file(png_structp png, png_infop info, session& s, const frame_image& image, int depth,
                 const std::vector<std::uint8_t>& image_data, const png_color* palette,
                 const png_byte* alpha, const png_uint_32 pixels_per_unit_x,
                 const png_uint_32 pixels_per_unit_y, png_textp texts, int text_count) {
     png_set_write_fn(png, &s, on_write, nullptr);
-    const bool indexed = image.colour == png_colour::indexed;
+    const png_colour colour = png_colour_of(image);
+    const bool indexed = colour == png_colour::indexed;
     const auto entries = static_cast<std::int32_t>(image.palette.size() / 3);
-    const int colour_type = indexed                            ? PNG_COLOR_TYPE_PALETTE
-                            : image.colour == png_colour::rgba ? PNG_COLOR_TYPE_RGB_ALPHA
-                                                               : PNG_COLOR_TYPE_RGB;
+    const int colour_type = indexed                      ? PNG_COLOR_TYPE_PALETTE
+                            : colour == png_colour::rgba ? PNG_COLOR_TYPE_RGB_ALPHA
+                                                         : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), depth, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -114,7 +112,7 @@ void write_file(png_structp png, png_infop info, session& s, const png_picture& 
 
 // What libpng is given, made beforehand.
 struct prepared {
-    const png_picture* image;
+    const frame_image* image;
     int depth;
     const std::vector<std::uint8_t>* image_data;
     const png_color* palette;
@@ -125,7 +123,6 @@ struct prepared {
     png_memory* memory; // null: the C library's
 };
 
-// The one function with a setjmp. False, with s.message set, when libpng failed.
 png_voidp allocate_for(png_structp png, png_alloc_size_t size) {
     return static_cast<png_memory*>(png_get_mem_ptr(png))->allocate(size);
 }
@@ -134,6 +131,8 @@ void release_for(png_structp png, png_voidp block) {
     static_cast<png_memory*>(png_get_mem_ptr(png))->release(block);
 }
 
+// The one function with a setjmp. False when libpng failed (s.out_of_memory
+// says whether memory ran out).
 bool run_libpng(session& s, const prepared& p) {
     png_structp png =
         p.memory ? png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning,
@@ -142,7 +141,7 @@ bool run_libpng(session& s, const prepared& p) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        std::strcpy(s.message, png_out_of_memory);
+        s.out_of_memory = true;
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
@@ -155,15 +154,14 @@ bool run_libpng(session& s, const prepared& p) {
     return true;
 }
 
-std::size_t row_bytes_of(const png_picture& image) {
-    return static_cast<std::size_t>(image.width) *
-           (image.colour == png_colour::indexed ? 1 : static_cast<std::size_t>(image.channels));
+std::size_t row_bytes_of(const frame_image& image) {
+    return static_cast<std::size_t>(image.width) * pixel_bytes_of(image);
 }
 
-std::string encode_with_libpng(const png_picture& image, const png_metadata& metadata,
-                               png_method method, std::vector<std::uint8_t>& out,
-                               png_memory* memory) {
-    if (const char* problem = problem_with(image)) return problem;
+write_status encode_with_libpng(const frame_image& image, const png_metadata& metadata,
+                                const png_encoding& encoding, std::vector<std::uint8_t>& out,
+                                png_memory* memory) {
+    if (const char* problem = problem_with(image)) return {write_fault::bad_picture, problem};
     // Room for a file of a quarter of the rows' bytes, so that the first
     // pieces do not move the ones before them again and again.
     out.reserve(out.size() + row_bytes_of(image) * static_cast<std::size_t>(image.height) / 4 +
@@ -184,16 +182,17 @@ std::string encode_with_libpng(const png_picture& image, const png_metadata& met
         texts[i].text_length = metadata.texts[i].text.size();
     }
     const auto entries = static_cast<std::int32_t>(palette.size());
-    const int depth =
-        image.colour == png_colour::indexed && !image.byte_indexes ? png_index_depth(entries) : 8;
+    const int depth = image.format == pixel_format::indexes && !encoding.byte_indexes
+                          ? png_index_depth(entries)
+                          : 8;
     png_memory local;
     png_memory& kept = memory ? *memory : local;
     kept.image_data.clear();
-    if (std::string error = kept.rows.compress(image, depth, method, kept.image_data);
-        !error.empty())
-        return error;
+    if (const write_status s = kept.rows.compress(image, depth, encoding.method, kept.image_data);
+        !s.ok())
+        return s;
     const std::size_t size_before = out.size();
-    session s{&out, {}};
+    session s{&out, false};
     const prepared p{&image,
                      depth,
                      &kept.image_data,
@@ -206,20 +205,21 @@ std::string encode_with_libpng(const png_picture& image, const png_metadata& met
                      memory};
     if (!run_libpng(s, p)) {
         out.resize(size_before);
-        return s.message;
+        return s.out_of_memory ? out_of_memory_status
+                               : write_status{write_fault::encoder, png_libpng_failed};
     }
-    return {};
+    return write_ok;
 }
 
 // The method that makes the smaller file of the whole picture or its sample.
-png_method judge(const png_picture& image, png_memory* memory) {
-    std::vector<png_picture> parts;
+png_method judge(const frame_image& image, png_memory* memory, bool byte_indexes) {
+    std::vector<frame_image> parts;
     if (row_bytes_of(image) * static_cast<std::size_t>(image.height) <= tried_whole_bytes) {
         parts.push_back(image);
     } else {
         const std::int32_t rows = std::max(least_band_rows, image.height / sample_fraction);
         for (std::int32_t b = 1; b <= sample_bands; ++b) {
-            png_picture band = image;
+            frame_image band = image;
             const std::int32_t top =
                 std::min(image.height - rows, static_cast<std::int32_t>(std::int64_t{image.height} *
                                                                         b / (sample_bands + 1)));
@@ -230,33 +230,35 @@ png_method judge(const png_picture& image, png_memory* memory) {
     }
     std::size_t deflated = 0, runs = 0;
     std::vector<std::uint8_t> trial;
-    for (const png_picture& part : parts) {
+    for (const frame_image& part : parts) {
         trial.clear();
-        if (!encode_png(part, {}, png_method::deflate, trial, memory).empty())
+        if (!encode_png(part, {}, {png_method::deflate, byte_indexes}, trial, memory).ok())
             return png_method::deflate;
         deflated += trial.size();
         trial.clear();
-        if (!encode_png(part, {}, png_method::runs, trial, memory).empty())
+        if (!encode_png(part, {}, {png_method::runs, byte_indexes}, trial, memory).ok())
             return png_method::deflate;
         runs += trial.size();
     }
     return runs <= deflated ? png_method::runs : png_method::deflate;
 }
 
-std::string encode_smaller(const png_picture& image, const png_metadata& metadata,
-                           std::vector<std::uint8_t>& out, png_method& used, png_memory* memory) {
+write_status encode_smaller(const frame_image& image, const png_metadata& metadata,
+                            std::vector<std::uint8_t>& out, png_method& used, png_memory* memory,
+                            bool byte_indexes) {
     if (row_bytes_of(image) * static_cast<std::size_t>(image.height) > tried_whole_bytes) {
-        used = judge(image, memory);
-        return encode_png(image, metadata, used, out, memory);
+        used = judge(image, memory, byte_indexes);
+        return encode_png(image, metadata, {used, byte_indexes}, out, memory);
     }
     const std::size_t size_before = out.size();
-    std::string error = encode_png(image, metadata, png_method::runs, out, memory);
-    if (!error.empty()) return error;
+    write_status status =
+        encode_png(image, metadata, {png_method::runs, byte_indexes}, out, memory);
+    if (!status.ok()) return status;
     std::vector<std::uint8_t> deflated;
-    error = encode_png(image, metadata, png_method::deflate, deflated, memory);
-    if (!error.empty()) {
+    status = encode_png(image, metadata, {png_method::deflate, byte_indexes}, deflated, memory);
+    if (!status.ok()) {
         out.resize(size_before);
-        return error;
+        return status;
     }
     used = png_method::runs;
     if (deflated.size() < out.size() - size_before) {
@@ -264,7 +266,7 @@ std::string encode_smaller(const png_picture& image, const png_metadata& metadat
         out.insert(out.end(), deflated.begin(), deflated.end());
         used = png_method::deflate;
     }
-    return {};
+    return write_ok;
 }
 
 } // namespace
@@ -304,40 +306,47 @@ int png_index_depth(std::int32_t entries) {
     return entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
 }
 
-png_method choose_png_method(const png_picture& image) {
+png_colour png_colour_of(const frame_image& image) {
+    if (image.format == pixel_format::indexes) return png_colour::indexed;
+    return image.format == pixel_format::rgba && image.has_alpha ? png_colour::rgba
+                                                                 : png_colour::rgb;
+}
+
+png_method choose_png_method(const frame_image& image) {
     if (problem_with(image)) return png_method::deflate;
     try {
-        return judge(image, nullptr);
+        return judge(image, nullptr, false);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     return png_method::deflate;
 }
 
-std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
-                       std::vector<std::uint8_t>& out, png_memory* memory) {
+write_status encode_png(const frame_image& image, const png_metadata& metadata,
+                        const png_encoding& encoding, std::vector<std::uint8_t>& out,
+                        png_memory* memory) {
     const std::size_t size_before = out.size();
     try {
-        return encode_with_libpng(image, metadata, method, out, memory);
+        return encode_with_libpng(image, metadata, encoding, out, memory);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     out.resize(size_before);
-    return png_out_of_memory;
+    return out_of_memory_status;
 }
 
-std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
-                                std::vector<std::uint8_t>& out, png_method& used,
-                                png_memory* memory) {
-    if (const char* problem = problem_with(image)) return problem;
+write_status encode_smallest_png(const frame_image& image, const png_metadata& metadata,
+                                 std::vector<std::uint8_t>& out, png_method& used,
+                                 png_memory* memory, bool byte_indexes) {
+    if (const char* problem = problem_with(image)) return {write_fault::bad_picture, problem};
     const std::size_t size_before = out.size();
     try {
-        return encode_smaller(image, metadata, out, used, memory);
+        return encode_smaller(image, metadata, out, used, memory, byte_indexes);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     out.resize(size_before);
-    return png_out_of_memory;
+    return out_of_memory_status;
 }
 
 } // namespace celflip

@@ -1,39 +1,49 @@
 #pragma once
-// PNG files from pictures in memory, through libpng: palette-indexed, RGB or
-// RGBA, with tRNS for palette entries that are transparent, pHYs for pixels
-// that are not square, and tEXt chunks. The encoder is pure: pixels in, the
-// bytes of a whole file out.
+// PNG files from frames in memory (core/pixels.h), through libpng:
+// palette-indexed, RGB or RGBA, with tRNS for the palette entry that is
+// transparent, pHYs for pixels that are not square, and tEXt chunks. The
+// encoder is pure: pixels in, the bytes of a whole file out.
+//
+// A frame laid out as indexes becomes a palette-indexed PNG; an rgba frame
+// with alpha an RGBA one; any other (bgr, rgb, rgba without alpha) an RGB one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/pixels.h"
 #include "output/png_rows.h"
 
 namespace celflip {
 
-enum class png_colour { indexed, rgb, rgba };
-
-// A picture to encode. Row y (0 = top) starts at first_row + y * stride (the
-// stride may be negative, for rows stored bottom-up). An indexed picture has
-// one palette index a byte; an RGB or RGBA one has `channels` bytes a pixel
-// in red, green, blue order (blue, green, red with `bgr`), of which an RGB
-// picture writes the first three.
-struct png_picture {
-    std::int32_t width = 0, height = 0;
-    png_colour colour = png_colour::rgb;
-    const std::uint8_t* first_row = nullptr;
-    std::ptrdiff_t stride = 0;
-    int channels = 3; // bytes a pixel of an RGB or RGBA picture: 3 or 4
-    bool bgr = false;
-    // Indexed: 3 bytes an entry (1 to 256 entries, as many as the indexes
-    // reach), and the entry that is transparent (a tRNS chunk), -1 for none.
-    bytes palette;
-    std::int32_t transparent_index = -1;
-    // Indexed: 8 bits a pixel even when fewer would hold the indexes.
-    bool byte_indexes = false;
+// What the writers of the output stage met. Each detail is a fixed text,
+// compared by identity.
+enum class write_fault {
+    none,
+    out_of_memory, // a buffer could not be had
+    bad_picture,   // the frame's fields do not describe pixels that can be written
+    encoder,       // libpng or zlib refused, for another reason
 };
+
+struct write_status {
+    write_fault fault = write_fault::none;
+    const char* detail = "";
+    bool ok() const { return fault == write_fault::none; }
+};
+
+inline constexpr char png_out_of_memory[] = "out of memory";
+inline constexpr char png_empty_picture[] = "empty picture";
+inline constexpr char png_bad_palette[] = "palette of no or too many entries";
+inline constexpr char png_libpng_failed[] = "libpng failed";
+inline constexpr char png_zlib_failed[] = "zlib failed";
+
+inline constexpr write_status write_ok{};
+inline constexpr write_status out_of_memory_status{write_fault::out_of_memory, png_out_of_memory};
+
+// The PNG colour type a frame is written as.
+enum class png_colour { indexed, rgb, rgba };
+png_colour png_colour_of(const frame_image& image);
 
 // Bit depth of an indexed picture whose indexes stay below `entries`.
 int png_index_depth(std::int32_t entries);
@@ -58,11 +68,18 @@ struct png_metadata {
 // indexes, Paeth for colours) and zlib's run-length mode.
 enum class png_method { deflate, runs };
 
-// The method that makes the smaller file of the picture (runs when they tie):
-// tried on the whole picture when its rows hold at most 1 MiB, else on two
+// How a frame is encoded: the method, and whether palette indexes take a byte
+// each even where fewer bits would hold them.
+struct png_encoding {
+    png_method method = png_method::deflate;
+    bool byte_indexes = false;
+};
+
+// The method that makes the smaller file of the frame (runs when they tie):
+// tried on the whole frame when its rows hold at most 1 MiB, else on two
 // bands of its rows, each a sixteenth of its height, a third and two thirds
 // of the way down.
-png_method choose_png_method(const png_picture& image);
+png_method choose_png_method(const frame_image& image);
 
 // Memory for libpng and zlib kept from one picture to the next. Encoding the
 // frames of an animation allocates and frees blocks of the same sizes for
@@ -89,19 +106,17 @@ class png_memory {
     std::size_t kept_count_ = 0;
 };
 
-// What encode_png returns when memory ran out, whatever libpng's wording.
-inline constexpr const char* png_out_of_memory = "out of memory";
-
-// Appends the PNG file of the picture to `out`. Returns an empty string, or
-// why nothing could be encoded (the picture's geometry or palette,
-// png_out_of_memory, or libpng's message); `out` is left as it was then.
-std::string encode_png(const png_picture& image, const png_metadata& metadata, png_method method,
-                       std::vector<std::uint8_t>& out, png_memory* memory = nullptr);
+// Appends the PNG file of the frame to `out`. On a fault nothing is
+// appended: bad_picture for a frame without pixels or with a palette of no
+// or more than 256 entries, out_of_memory, or encoder.
+write_status encode_png(const frame_image& image, const png_metadata& metadata,
+                        const png_encoding& encoding, std::vector<std::uint8_t>& out,
+                        png_memory* memory = nullptr);
 
 // The same with the method choose_png_method would choose, without encoding a
-// small picture a third time; `used` tells which it was.
-std::string encode_smallest_png(const png_picture& image, const png_metadata& metadata,
-                                std::vector<std::uint8_t>& out, png_method& used,
-                                png_memory* memory = nullptr);
+// small frame a third time; `used` tells which it was.
+write_status encode_smallest_png(const frame_image& image, const png_metadata& metadata,
+                                 std::vector<std::uint8_t>& out, png_method& used,
+                                 png_memory* memory = nullptr, bool byte_indexes = false);
 
 } // namespace celflip

@@ -73,19 +73,19 @@ void append_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 // Whether the picture's rows are already in PNG's byte layout.
-bool laid_out_as_png(const png_picture& image, int depth) {
-    if (image.colour == png_colour::indexed) return depth == 8;
-    return !image.bgr && image.channels == (image.colour == png_colour::rgba ? 4 : 3);
+bool laid_out_as_png(const frame_image& image, png_colour colour, int depth) {
+    if (colour == png_colour::indexed) return depth == 8;
+    return image.format == (colour == png_colour::rgba ? pixel_format::rgba : pixel_format::rgb);
 }
 
 // Row y of the picture in PNG's byte layout, made in `out` unless the picture
 // holds it already.
-const std::uint8_t* lay_out_row(const png_picture& image, std::int32_t y, int depth, bool as_is,
-                                std::uint8_t* out, std::size_t row_bytes) {
-    const std::uint8_t* in = image.first_row + static_cast<std::ptrdiff_t>(y) * image.stride;
+const std::uint8_t* lay_out_row(const frame_image& image, png_colour colour, std::int32_t y,
+                                int depth, bool as_is, std::uint8_t* out, std::size_t row_bytes) {
+    const std::uint8_t* in = image.row(y);
     if (as_is) return in;
     const auto width = static_cast<std::size_t>(image.width);
-    if (image.colour == png_colour::indexed) {
+    if (colour == png_colour::indexed) {
         // The leftmost pixel in the most significant bits.
         const auto bits = static_cast<unsigned>(depth);
         const unsigned per_byte = 8 / bits, mask = (1u << bits) - 1;
@@ -95,9 +95,10 @@ const std::uint8_t* lay_out_row(const png_picture& image, std::int32_t y, int de
                 (in[x] & mask) << (8 - bits * (static_cast<unsigned>(x % per_byte) + 1)));
         return out;
     }
-    const auto in_step = static_cast<std::size_t>(image.channels);
-    const std::size_t out_step = image.colour == png_colour::rgba ? 4 : 3;
-    const std::size_t red = image.bgr ? 2 : 0, blue = image.bgr ? 0 : 2;
+    const std::size_t in_step = bytes_a_pixel(image.format);
+    const std::size_t out_step = colour == png_colour::rgba ? 4 : 3;
+    const bool bgr = image.format == pixel_format::bgr;
+    const std::size_t red = bgr ? 2 : 0, blue = bgr ? 0 : 2;
     std::uint8_t* at = out;
     for (std::size_t x = 0; x < width; ++x, in += in_step, at += out_step) {
         at[0] = in[red];
@@ -173,8 +174,8 @@ struct png_row_compressor::state {
 
     // Compresses `size` bytes onto the end of `out` (and finishes the stream
     // when `last`). Returns an empty string or zlib's complaint.
-    std::string feed(const std::uint8_t* data, std::size_t size, bool last,
-                     std::vector<std::uint8_t>& out) {
+    write_status feed(const std::uint8_t* data, std::size_t size, bool last,
+                      std::vector<std::uint8_t>& out) {
         adler = adler32(adler, data, size);
         compressed.resize(output_step);
         for (;;) {
@@ -190,7 +191,7 @@ struct png_row_compressor::state {
                 z.next_out = compressed.data();
                 z.avail_out = static_cast<uInt>(compressed.size());
                 result = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-                if (result == Z_STREAM_ERROR) return z.msg ? z.msg : "zlib failed";
+                if (result == Z_STREAM_ERROR) return {write_fault::encoder, png_zlib_failed};
                 out.insert(out.end(), compressed.data(),
                            compressed.data() + (compressed.size() - z.avail_out));
             } while (z.avail_in > 0 || (finish && result != Z_STREAM_END));
@@ -198,7 +199,7 @@ struct png_row_compressor::state {
             size -= piece;
             if (size > 0) continue;
             if (last) append_be32(out, adler);
-            return {};
+            return write_ok;
         }
     }
 };
@@ -206,16 +207,17 @@ struct png_row_compressor::state {
 png_row_compressor::png_row_compressor() = default;
 png_row_compressor::~png_row_compressor() = default;
 
-std::string png_row_compressor::compress(const png_picture& image, int depth, png_method method,
-                                         std::vector<std::uint8_t>& out) {
+write_status png_row_compressor::compress(const frame_image& image, int depth, png_method method,
+                                          std::vector<std::uint8_t>& out) {
     if (!state_) state_ = std::make_unique<state>();
     state& s = *state_;
-    const bool indexed = image.colour == png_colour::indexed;
+    const png_colour colour = png_colour_of(image);
+    const bool indexed = colour == png_colour::indexed;
     const bool runs = method == png_method::runs;
     if (!s.start(runs ? runs_level : deflate_level, runs ? Z_RLE : Z_DEFAULT_STRATEGY, out))
-        return png_out_of_memory;
+        return out_of_memory_status;
     const std::uint8_t filter = !runs ? filter_none : indexed ? filter_up : filter_paeth;
-    const std::size_t pixel_bytes = indexed ? 1 : image.colour == png_colour::rgba ? 4 : 3;
+    const std::size_t pixel_bytes = indexed ? 1 : colour == png_colour::rgba ? 4 : 3;
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t row_bytes =
         indexed ? (width * static_cast<std::size_t>(depth) + 7) / 8 : width * pixel_bytes;
@@ -224,12 +226,13 @@ std::string png_row_compressor::compress(const png_picture& image, int depth, pn
     s.zeros.assign(row_bytes, 0);
     s.row.resize(row_bytes);
     s.above.resize(row_bytes);
-    const bool as_is = laid_out_as_png(image, depth);
+    const bool as_is = laid_out_as_png(image, colour, depth);
     const std::uint8_t* above = s.zeros.data();
     s.band.resize(std::min(rows_a_band, static_cast<std::size_t>(image.height)) * (row_bytes + 1));
     std::size_t filled = 0;
     for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = lay_out_row(image, y, depth, as_is, s.row.data(), row_bytes);
+        const std::uint8_t* row =
+            lay_out_row(image, colour, y, depth, as_is, s.row.data(), row_bytes);
         filter_row(filter, row, above, row_bytes, pixel_bytes, s.band.data() + filled);
         filled += row_bytes + 1;
         if (!as_is) {
@@ -239,12 +242,11 @@ std::string png_row_compressor::compress(const png_picture& image, int depth, pn
         above = row;
         const bool last = y + 1 == image.height;
         if (filled == s.band.size() || last) {
-            if (std::string error = s.feed(s.band.data(), filled, last, out); !error.empty())
-                return error;
+            if (const write_status f = s.feed(s.band.data(), filled, last, out); !f.ok()) return f;
             filled = 0;
         }
     }
-    return {};
+    return write_ok;
 }
 
 } // namespace celflip

@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace celflip {
 
-struct png_picture;
+struct frame_image;
+struct write_status;
 enum class png_method;
 
 // A zlib stream and row buffers kept from one picture to the next; one
@@ -27,12 +27,11 @@ class png_row_compressor {
     png_row_compressor(const png_row_compressor&) = delete;
     png_row_compressor& operator=(const png_row_compressor&) = delete;
 
-    // Appends the zlib stream of the picture's rows, stored at `depth` bits
-    // a palette index (1, 2, 4 or 8; ignored for colours), to `out`. Returns
-    // an empty string or why it failed ("out of memory" or zlib's message);
-    // `out` may then hold part of a stream.
-    std::string compress(const png_picture& image, int depth, png_method method,
-                         std::vector<std::uint8_t>& out);
+    // Appends the zlib stream of the frame's rows, stored at `depth` bits a
+    // palette index (1, 2, 4 or 8; ignored for colours), to `out`. On a
+    // fault `out` may hold part of a stream.
+    write_status compress(const frame_image& image, int depth, png_method method,
+                          std::vector<std::uint8_t>& out);
 
   private:
     struct state;

@@ -1,6 +1,9 @@
 // Bitplane renderer. A pixel's value has one bit from each plane (plane 0 the
 // least significant). The display mode follows from the plane count and HAM:
-//   24 planes or more    true colour: red from planes 0-7, green 8-15, blue 16-23
+//   24 planes or more    true colour: red from planes 0-7, green 8-15, blue
+//                        16-23; with 48 to 64 planes 16 planes a component
+//                        (red 0-15, green 16-31, blue 32-47), of which the
+//                        first 8 hold the high byte, the one drawn
 //   HAM with 6 planes    Hold-And-Modify, 4 data bits (widened as d * 17)
 //   HAM with 8 planes    Hold-And-Modify, 6 data bits (widened as d * 4)
 //   anything else        palette entry of the value (black for values over 255)
@@ -10,7 +13,10 @@
 // changes palette entries before the row it belongs to is drawn.
 //
 // The work goes by byte column: the byte of each plane is spread over the
-// eight pixels of the column at once through a table, one byte lane per pixel.
+// eight pixels of the column at once through a table, one byte lane per
+// pixel, and the eight pixels are stored in the target's layout. Colours are
+// packed as they are stored (core/pixels.h), so a palette or HAM table costs
+// the layout once per row at most, never per pixel.
 #include "render/cydraw.h"
 
 #include <algorithm>
@@ -21,79 +27,110 @@
 namespace celflip {
 namespace {
 
-constexpr int true_colour_planes = 24;
 constexpr int ham6_planes = 6;
 constexpr int ham8_planes = 8;
+constexpr int wide_true_colour_planes = 48, max_wide_true_colour_planes = 64;
+constexpr int alpha_planes_32 = 32, alpha_first_32 = 24;
+constexpr int alpha_planes_64 = 64, alpha_first_64 = 48;
+constexpr std::uint32_t colour_bits = 0x00FFFFFFu;
 
 // spread[b] holds bit 7 - k of b in bit 0 of byte lane k.
 constexpr std::array<std::uint64_t, 256> make_spread() {
     std::array<std::uint64_t, 256> t{};
     for (int b = 0; b < 256; ++b)
         for (int k = 0; k < 8; ++k)
-            if (b & (0x80 >> k)) t[b] |= std::uint64_t{1} << (8 * k);
+            if (b & (0x80 >> k)) t[static_cast<std::size_t>(b)] |= std::uint64_t{1} << (8 * k);
     return t;
 }
 constexpr auto spread = make_spread();
 
-inline std::uint32_t pack_bgr(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return (b & 0xFF) | ((g & 0xFF) << 8) | ((r & 0xFF) << 16);
-}
-
-inline std::uint32_t clamp_component(std::int32_t v) {
-    return v < 0 ? 0u : v > 255 ? 255u : static_cast<std::uint32_t>(v);
-}
-
-// Stores one pixel; all but the last pixel of a row may store four bytes, the
-// fourth being overwritten by the next pixel, so the row padding stays as it is.
-inline void put_pixel(std::uint8_t* dst, std::uint32_t bgr, bool last) {
-    if (!last) {
-        std::memcpy(dst, &bgr, 4); // little-endian: blue, green, red, next
-    } else {
-        dst[0] = static_cast<std::uint8_t>(bgr);
-        dst[1] = static_cast<std::uint8_t>(bgr >> 8);
-        dst[2] = static_cast<std::uint8_t>(bgr >> 16);
-    }
-}
-
-struct frame_geometry {
-    std::int64_t width, height, planes, row_bytes, stride;
-};
-
-// Spreads planes [first, last) of one column into byte lanes, plane first at bit 0.
+// Spreads planes [first, first + count) of one column into byte lanes, plane
+// first at bit 0.
 inline std::uint64_t gather(const std::uint8_t* column, std::int64_t row_bytes, int first,
-                            int last) {
+                            int count) {
     std::uint64_t acc = 0;
-    for (int p = first; p < last; ++p)
-        acc |= spread[column[static_cast<std::int64_t>(p) * row_bytes]] << (p - first);
+    for (int p = 0; p < count; ++p)
+        acc |= spread[column[static_cast<std::int64_t>(first + p) * row_bytes]] << p;
     return acc;
 }
 
-template <class Emit>
-void for_each_column(bytes planar, mutable_bytes pixels, const frame_geometry& g, Emit emit) {
-    const std::int64_t columns = (g.width + 7) / 8;
+// Stores one pixel of N bytes. A 3-byte pixel that is not the last of its
+// run stores four bytes, the fourth being overwritten by the next pixel, so
+// that the bytes after the run (row padding, the next column) stay as they are.
+template <int N> inline void store(std::uint8_t* dst, std::uint32_t v, bool last) {
+    if constexpr (N == 1) {
+        *dst = static_cast<std::uint8_t>(v);
+    } else if (N == 4 || !last) {
+        std::memcpy(dst, &v, 4); // little-endian: the bytes in memory order
+    } else {
+        dst[0] = static_cast<std::uint8_t>(v);
+        dst[1] = static_cast<std::uint8_t>(v >> 8);
+        dst[2] = static_cast<std::uint8_t>(v >> 16);
+    }
+}
+
+// The alpha lanes of a column from the mask byte: 0xFF where the bit is set.
+inline std::uint64_t mask_lanes(const std::uint8_t* mask) {
+    return mask ? spread[*mask] * 0xFF : 0;
+}
+
+// Stores the pixels of one column, pixel(k) giving pixel k (called in
+// order); with a mask row, its bits replace the alpha.
+template <int N, class Pixel>
+inline void put_column(std::uint8_t* dst, int count, bool last_column, const std::uint8_t* mask,
+                       Pixel pixel) {
+    const std::uint64_t alpha = mask_lanes(mask);
+    for (int k = 0; k < count; ++k) {
+        std::uint32_t v = pixel(k);
+        if (mask) v = (v & colour_bits) | static_cast<std::uint32_t>(alpha >> (8 * k)) << 24;
+        store<N>(dst + N * k, v, last_column && k == count - 1);
+    }
+}
+
+struct walk_geometry {
+    std::int64_t width, height, planes, row_bytes;
+    std::int64_t columns() const { return (width + 7) / 8; }
+    int count_of(std::int64_t c) const {
+        return static_cast<int>(std::min<std::int64_t>(width - 8 * c, 8));
+    }
+};
+
+// The planes, mask and output of one row.
+struct row_parts {
+    const std::uint8_t* planes; // byte column 0 of plane 0
+    const std::uint8_t* mask;   // byte column 0 of the mask row, or null
+    std::uint8_t* out;
+};
+
+template <int N, class Emit>
+void for_each_column(bytes planar, bytes mask, const pixel_target& t, const walk_geometry& g,
+                     Emit& emit) {
+    const std::int64_t columns = g.columns();
     for (std::int64_t y = 0; y < g.height; ++y) {
-        const std::uint8_t* row = planar.data() + y * g.planes * g.row_bytes;
-        std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
+        // With no planes the buffer is empty and no plane byte is read.
+        const std::uint8_t* planes =
+            g.planes > 0 ? planar.data() + y * g.planes * g.row_bytes : planar.data();
+        const std::uint8_t* mask_row = mask.empty() ? nullptr : mask.data() + y * g.row_bytes;
+        std::uint8_t* out = t.row(y);
         emit.start_row(y);
-        for (std::int64_t c = 0; c < columns; ++c) {
-            const int count = static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
-            // With no planes the buffer is empty and no plane byte is read.
-            emit.column(g.planes > 0 ? row + c : row, out + 24 * c, count, c == columns - 1);
-        }
+        for (std::int64_t c = 0; c < columns; ++c)
+            emit.template column<N>(g.planes > 0 ? planes + c : planes,
+                                    mask_row ? mask_row + c : nullptr, out + 8 * N * c,
+                                    g.count_of(c), c == columns - 1);
     }
 }
 
 // Draws again what differs between `planar` and `shown`, whose drawing the
-// pixels hold, and copies the differing rows into `shown`. Rows that are the
+// target holds, and copies the differing rows into `shown`. Rows that are the
 // same are skipped whole. In a row that differs, only the byte columns that
-// differ are drawn, each ending with a three-byte store so that the column to
-// its right stays as it is; when every pixel depends on those to its left
+// differ are drawn, each ending with a short store so that the column to its
+// right stays as it is; when every pixel depends on those to its left
 // (Emit::holds_colour, HAM) the row is drawn from the first such column to its
 // end. Only for pictures whose colours are the same on every row.
-template <class Emit>
-void for_each_changed_column(bytes planar, mutable_bytes shown, mutable_bytes pixels,
-                             const frame_geometry& g, Emit emit) {
-    const std::int64_t columns = (g.width + 7) / 8;
+template <int N, class Emit>
+void for_each_changed_column(bytes planar, mutable_bytes shown, bytes mask, const pixel_target& t,
+                             const walk_geometry& g, Emit& emit) {
+    const std::int64_t columns = g.columns();
     const auto row_span = static_cast<std::size_t>(g.planes * g.row_bytes);
     std::vector<std::uint8_t> changed(static_cast<std::size_t>(columns));
     for (std::int64_t y = 0; y < g.height; ++y) {
@@ -114,53 +151,47 @@ void for_each_changed_column(bytes planar, mutable_bytes shown, mutable_bytes pi
             std::find_if(changed.begin(), changed.end(), [](std::uint8_t v) { return v != 0; }) -
             changed.begin());
         if (first == columns) continue;
-        std::uint8_t* out = pixels.data() + (g.height - 1 - y) * g.stride;
-        auto count_of = [&](std::int64_t c) {
-            return static_cast<int>(g.width - 8 * c < 8 ? g.width - 8 * c : 8);
-        };
+        const std::uint8_t* mask_row = mask.empty() ? nullptr : mask.data() + y * g.row_bytes;
+        std::uint8_t* out = t.row(y);
         emit.start_row(y);
         if constexpr (Emit::holds_colour) {
             // Pixel 8 * first - 1, the last one left as it is, lies inside the row.
-            if (first > 0) emit.resume(out + 24 * first - 3);
+            if (first > 0) emit.resume(out + N * (8 * first - 1));
             for (std::int64_t c = first; c < columns; ++c)
-                emit.column(row + c, out + 24 * c, count_of(c), c == columns - 1);
+                emit.template column<N>(row + c, mask_row ? mask_row + c : nullptr, out + 8 * N * c,
+                                        g.count_of(c), c == columns - 1);
         } else {
             for (std::int64_t c = first; c < columns; ++c)
                 if (changed[static_cast<std::size_t>(c)] != 0)
-                    emit.column(row + c, out + 24 * c, count_of(c), true);
+                    emit.template column<N>(row + c, mask_row ? mask_row + c : nullptr,
+                                            out + 8 * N * c, g.count_of(c), true);
         }
     }
 }
 
-// Stores the pixels of one column, pixel(k) giving pixel k (called in order).
-// A whole column but the last of its row stores four bytes a pixel.
-template <class Pixel>
-inline void put_column(std::uint8_t* dst, int count, bool last_column, Pixel pixel) {
-    if (count == 8) {
-        for (int k = 0; k < 7; ++k) put_pixel(dst + 3 * k, pixel(k), false);
-        put_pixel(dst + 21, pixel(7), last_column);
-    } else {
-        for (int k = 0; k < count; ++k)
-            put_pixel(dst + 3 * k, pixel(k), last_column && k == count - 1);
-    }
-}
-
-// The colours a row is drawn with: the palette, changed row by row when the
-// picture has a per-line palette.
+// The colours a row is drawn with, packed for the target: the palette,
+// changed row by row when the picture has a per-line palette.
 struct row_colours {
     const line_palettes* lines;
     bool half_brite;
+    colour_packing packing;
+    std::int32_t transparent; // the entry packed with alpha 0, or -1
     palette_table regs;
     std::array<std::uint32_t, 256> packed;
 
-    row_colours(const image_state& image, const render_extras& extras)
-        : lines(extras.lines), half_brite(extras.half_brite), regs(image.palette) {
+    row_colours(const image_state& image, const render_extras& extras, pixel_format format)
+        : lines(extras.lines), half_brite(extras.half_brite), packing(packing_of(format)),
+          transparent(format == pixel_format::rgba && extras.mask.empty() ? extras.transparent_index
+                                                                          : -1),
+          regs(image.palette) {
         pack();
     }
     void pack() {
         for (std::size_t i = 0; i < packed.size(); ++i)
-            packed[i] = pack_bgr(clamp_component(regs[i].r), clamp_component(regs[i].g),
-                                 clamp_component(regs[i].b));
+            packed[i] = packing.pack(clamp_component(regs[i].r), clamp_component(regs[i].g),
+                                     clamp_component(regs[i].b));
+        if (transparent >= 0 && transparent < static_cast<std::int32_t>(packed.size()))
+            packed[static_cast<std::size_t>(transparent)] &= colour_bits;
     }
     // True when the colours may have changed for this row.
     bool start_row(std::int64_t y) {
@@ -172,26 +203,39 @@ struct row_colours {
     }
 };
 
+// Palette mode: the entry of each value; an indexes target takes the values.
 struct palette_emit {
     static constexpr bool holds_colour = false;
     row_colours& colours;
     std::int64_t row_bytes;
     int planes;
     void start_row(std::int64_t y) { colours.start_row(y); }
-    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
-        const auto& packed = colours.packed;
-        if (planes <= 8) {
+    template <int N>
+    void column(const std::uint8_t* src, const std::uint8_t* mask, std::uint8_t* dst, int count,
+                bool last_column) const {
+        if constexpr (N == 1) {
             const std::uint64_t values = gather(src, row_bytes, 0, planes);
-            put_column(dst, count, last_column,
-                       [&](int k) { return packed[(values >> (8 * k)) & 0xFF]; });
+            if (count == 8)
+                std::memcpy(dst, &values, 8); // little-endian: lane k is pixel k
+            else
+                for (int k = 0; k < count; ++k)
+                    dst[k] = static_cast<std::uint8_t>(values >> (8 * k));
             return;
         }
-        const std::uint64_t values = gather(src, row_bytes, 0, 8);
+        const auto& packed = colours.packed;
+        if (planes <= max_palette_planes) {
+            const std::uint64_t values = gather(src, row_bytes, 0, planes);
+            put_column<N>(dst, count, last_column, mask,
+                          [&](int k) { return packed[(values >> (8 * k)) & 0xFF]; });
+            return;
+        }
+        const std::uint64_t values = gather(src, row_bytes, 0, max_palette_planes);
         std::uint64_t high = 0; // a set bit from plane 8 up makes the value 256 or more
-        for (int p = 8; p < planes; ++p) high |= spread[src[p * row_bytes]];
-        put_column(dst, count, last_column, [&](int k) {
+        for (int p = max_palette_planes; p < planes; ++p) high |= spread[src[p * row_bytes]];
+        const std::uint32_t black = colours.packing.pack(0, 0, 0);
+        put_column<N>(dst, count, last_column, mask, [&](int k) {
             const bool too_big = ((high >> (8 * k)) & 0xFF) != 0;
-            return too_big ? 0u : packed[(values >> (8 * k)) & 0xFF];
+            return too_big ? black : packed[(values >> (8 * k)) & 0xFF];
         });
     }
 };
@@ -205,7 +249,7 @@ struct ham_emit {
     std::int64_t row_bytes;
     int planes; // 6 or 8
     std::array<std::uint64_t, 256> step{};
-    std::uint32_t held = 0; // blue, green, red of the pixel to the left
+    std::uint32_t held = 0; // the colour of the pixel to the left, packed
 
     ham_emit(row_colours& colours_, std::int64_t row_bytes_, int planes_)
         : colours(colours_), row_bytes(row_bytes_), planes(planes_) {
@@ -214,22 +258,24 @@ struct ham_emit {
     void make_steps() {
         const int data_bits = planes - 2;
         const std::uint32_t data_mask = (1u << data_bits) - 1;
+        colour_packing p = colours.packing;
+        p.opaque = 0;
         for (std::uint32_t v = 0; v < step.size(); ++v) {
             const std::uint32_t d = v & data_mask;
             const std::uint32_t s = planes == ham6_planes ? d * 17 : d * 4;
             std::uint32_t keep = 0, set = 0;
             switch (v >> data_bits) {
             case 0:
-                set = colours.packed[d];
+                set = colours.packed[d] & colour_bits;
                 break;
             case 1:
-                keep = pack_bgr(0xFF, 0xFF, 0), set = pack_bgr(0, 0, s);
+                keep = p.pack(0xFF, 0xFF, 0), set = p.pack(0, 0, s);
                 break;
             case 2:
-                keep = pack_bgr(0, 0xFF, 0xFF), set = pack_bgr(s, 0, 0);
+                keep = p.pack(0, 0xFF, 0xFF), set = p.pack(s, 0, 0);
                 break;
             default:
-                keep = pack_bgr(0xFF, 0, 0xFF), set = pack_bgr(0, s, 0);
+                keep = p.pack(0xFF, 0, 0xFF), set = p.pack(0, s, 0);
                 break;
             }
             step[v] = (std::uint64_t{keep} << 32) | set;
@@ -240,74 +286,149 @@ struct ham_emit {
         held = 0;
     }
     // Carries on from a drawn pixel: the colour held is the colour shown.
-    void resume(const std::uint8_t* left) { held = pack_bgr(left[2], left[1], left[0]); }
-    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) {
+    void resume(const std::uint8_t* left) {
+        held = std::uint32_t{left[0]} | std::uint32_t{left[1]} << 8 | std::uint32_t{left[2]} << 16;
+    }
+    template <int N>
+    void column(const std::uint8_t* src, const std::uint8_t* mask, std::uint8_t* dst, int count,
+                bool last_column) {
         const std::uint64_t values = gather(src, row_bytes, 0, planes);
-        put_column(dst, count, last_column, [&](int k) {
+        const std::uint32_t opaque = colours.packing.opaque;
+        put_column<N>(dst, count, last_column, mask, [&](int k) {
             const std::uint64_t e = step[(values >> (8 * k)) & 0xFF];
             held = (held & static_cast<std::uint32_t>(e >> 32)) | static_cast<std::uint32_t>(e);
-            return held;
+            return held | opaque;
         });
     }
 };
 
+// True colour: 8 planes a component, or 16 of which the first 8 are drawn;
+// alpha from the alpha planes when the target keeps it and no mask gives it.
 struct true_colour_emit {
     static constexpr bool holds_colour = false;
     std::int64_t row_bytes;
+    int group;       // planes a component
+    int alpha_first; // the first alpha plane, or -1
+    colour_packing packing;
     void start_row(std::int64_t) {}
-    void column(const std::uint8_t* src, std::uint8_t* dst, int count, bool last_column) const {
+    template <int N>
+    void column(const std::uint8_t* src, const std::uint8_t* mask, std::uint8_t* dst, int count,
+                bool last_column) const {
         const std::uint64_t red = gather(src, row_bytes, 0, 8);
-        const std::uint64_t green = gather(src, row_bytes, 8, 16);
-        const std::uint64_t blue = gather(src, row_bytes, 16, 24);
-        put_column(dst, count, last_column, [&](int k) {
+        const std::uint64_t green = gather(src, row_bytes, group, 8);
+        const std::uint64_t blue = gather(src, row_bytes, 2 * group, 8);
+        const std::uint64_t alpha = alpha_first >= 0 ? gather(src, row_bytes, alpha_first, 8) : 0;
+        put_column<N>(dst, count, last_column, mask, [&](int k) {
             const int shift = 8 * k;
-            return pack_bgr(static_cast<std::uint32_t>(red >> shift),
-                            static_cast<std::uint32_t>(green >> shift),
-                            static_cast<std::uint32_t>(blue >> shift));
+            std::uint32_t v = packing.pack(static_cast<std::uint32_t>(red >> shift),
+                                           static_cast<std::uint32_t>(green >> shift),
+                                           static_cast<std::uint32_t>(blue >> shift));
+            if (alpha_first >= 0)
+                v = (v & colour_bits) | (static_cast<std::uint32_t>(alpha >> shift) & 0xFF) << 24;
+            return v;
         });
     }
 };
 
-// Draws with the emitter of the display mode; `walk(emit)` visits the columns.
-template <class Walk>
-void draw_in_mode(const frame_geometry& g, const image_state& image, const render_extras& extras,
-                  Walk walk) {
+// Draws with the emitter of the display mode, stored N bytes a pixel;
+// `walk(emit)` visits the columns.
+template <int N, class Walk>
+bool draw_stored(const walk_geometry& g, const image_state& image, const render_extras& extras,
+                 pixel_format format, Walk walk) {
     const int planes = static_cast<int>(g.planes);
-    if (planes >= true_colour_planes) {
-        walk(true_colour_emit{g.row_bytes});
-    } else if (image.ham && (planes == ham6_planes || planes == ham8_planes)) {
-        row_colours colours(image, extras);
-        walk(ham_emit{colours, g.row_bytes, planes});
-    } else {
-        row_colours colours(image, extras);
-        walk(palette_emit{colours, g.row_bytes, planes});
+    switch (planar_mode_of(image.ham, planes)) {
+    case planar_mode::true_colour: {
+        if constexpr (N == 1) return false;
+        const bool wide =
+            planes >= wide_true_colour_planes && planes <= max_wide_true_colour_planes;
+        const int alpha_first = format != pixel_format::rgba || !extras.mask.empty() ? -1
+                                : planes == alpha_planes_32 ? alpha_first_32
+                                : planes == alpha_planes_64 ? alpha_first_64
+                                                            : -1;
+        true_colour_emit emit{g.row_bytes, wide ? 16 : 8, alpha_first, packing_of(format)};
+        walk.template operator()<N>(emit);
+        return true;
+    }
+    case planar_mode::ham6:
+    case planar_mode::ham8: {
+        if constexpr (N == 1) return false;
+        row_colours colours(image, extras, format);
+        ham_emit emit{colours, g.row_bytes, planes};
+        walk.template operator()<N>(emit);
+        return true;
+    }
+    case planar_mode::palette:
+        break;
+    }
+    if (N == 1 && planes > max_palette_planes) return false;
+    row_colours colours(image, extras, format);
+    palette_emit emit{colours, g.row_bytes, planes};
+    walk.template operator()<N>(emit);
+    return true;
+}
+
+template <class Walk>
+bool draw_in_layout(const walk_geometry& g, const image_state& image, const render_extras& extras,
+                    pixel_format format, Walk walk) {
+    switch (bytes_a_pixel(format)) {
+    case 1:
+        return draw_stored<1>(g, image, extras, format, walk);
+    case 4:
+        return draw_stored<4>(g, image, extras, format, walk);
+    default:
+        return draw_stored<3>(g, image, extras, format, walk);
     }
 }
 
-bool fits(bytes planar, bytes pixels, const frame_geometry& g) {
-    return planar_size(g.width, g.height, g.planes) <= static_cast<std::int64_t>(planar.size()) &&
-           g.stride * g.height <= static_cast<std::int64_t>(pixels.size());
+// Whether the buffers hold the picture: the planes, the mask rows, and a
+// target of its size. Only an rgba target reads the mask.
+bool usable(bytes planar, const picture_geometry& g, const render_extras& extras,
+            const pixel_target& target) {
+    return !g.empty() && target.width == g.width && target.height == g.height &&
+           g.holds_planes(planar.size()) &&
+           (extras.mask.empty() ||
+            static_cast<std::uint64_t>(g.row_bytes * g.height) <= extras.mask.size());
+}
+
+bytes mask_for(const render_extras& extras, const pixel_target& target) {
+    return target.format == pixel_format::rgba ? extras.mask : bytes{};
 }
 
 } // namespace
 
-bool cydraw(bytes planar, mutable_bytes pixels, std::int32_t width, std::int32_t height,
-            std::int32_t planes, const image_state& image, const render_extras& extras) {
-    if (width <= 0 || height <= 0 || planes < 0) return false;
-    const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
-    if (!fits(planar, pixels, g)) return false;
-    draw_in_mode(g, image, extras, [&](auto emit) { for_each_column(planar, pixels, g, emit); });
-    return true;
+planar_mode planar_mode_of(bool ham, std::int32_t planes) {
+    if (planes >= true_colour_min_planes) return planar_mode::true_colour;
+    if (ham && planes == ham6_planes) return planar_mode::ham6;
+    if (ham && planes == ham8_planes) return planar_mode::ham8;
+    return planar_mode::palette;
 }
 
-bool cydraw_changes(bytes planar, mutable_bytes shown, mutable_bytes pixels, std::int32_t width,
-                    std::int32_t height, std::int32_t planes, const image_state& image) {
-    if (width <= 0 || height <= 0 || planes < 0) return false;
-    const frame_geometry g{width, height, planes, row_bytes(width), bmp_stride(width)};
-    if (!fits(planar, pixels, g) || !fits(shown, pixels, g)) return false;
-    draw_in_mode(g, image, render_extras{},
-                 [&](auto emit) { for_each_changed_column(planar, shown, pixels, g, emit); });
-    return true;
+bool has_alpha_planes(std::int32_t planes) {
+    return planes == alpha_planes_32 || planes == alpha_planes_64;
+}
+
+bool cydraw(bytes planar, const picture_geometry& geometry, const image_state& image,
+            const render_extras& extras, const pixel_target& target) {
+    if (!usable(planar, geometry, extras, target)) return false;
+    const walk_geometry g{geometry.width, geometry.height, geometry.planes, geometry.row_bytes};
+    const bytes mask = mask_for(extras, target);
+    return draw_in_layout(g, image, extras, target.format, [&]<int N>(auto& emit) {
+        for_each_column<N>(planar, mask, target, g, emit);
+    });
+}
+
+bool cydraw_changes(bytes planar, mutable_bytes shown, const picture_geometry& geometry,
+                    const image_state& image, const render_extras& extras,
+                    const pixel_target& target) {
+    if (!usable(planar, geometry, extras, target) || !geometry.holds_planes(shown.size()))
+        return false;
+    const walk_geometry g{geometry.width, geometry.height, geometry.planes, geometry.row_bytes};
+    const bytes mask = mask_for(extras, target);
+    render_extras same_rows = extras;
+    same_rows.lines = nullptr;
+    return draw_in_layout(g, image, same_rows, target.format, [&]<int N>(auto& emit) {
+        for_each_changed_column<N>(planar, shown, mask, target, g, emit);
+    });
 }
 
 } // namespace celflip

@@ -41,4 +41,10 @@ pixel bmp_pixel(std::span<const std::uint8_t> file, int x, int y) {
     return pixel_array_at(file.subspan(bmp_header_bytes), h.width, h.height, x, y);
 }
 
+celflip::pixel_target bmp_target(std::span<std::uint8_t> pixels, int width, int height) {
+    const auto g = celflip::make_geometry(width, height);
+    if (!g) return {};
+    return celflip::make_target(pixels, celflip::pixel_format::bgr, *g);
+}
+
 } // namespace fixture

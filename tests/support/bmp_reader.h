@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/pixels.h"
+
 namespace fixture {
 
 // File header and information header, before the pixel array.
@@ -31,5 +33,9 @@ struct pixel {
 pixel pixel_array_at(std::span<const std::uint8_t> pixels, int width, int height, int x, int y);
 // Of a whole BMP file, of the size its header gives.
 pixel bmp_pixel(std::span<const std::uint8_t> file, int x, int y);
+
+// A target that draws into `pixels` as a BMP pixel array of width x height
+// (empty when the array is too short for it), for the decoders that draw.
+celflip::pixel_target bmp_target(std::span<std::uint8_t> pixels, int width, int height);
 
 } // namespace fixture

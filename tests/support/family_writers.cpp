@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#ifdef CELFLIP_FIXTURES_ZLIB
 #include <zlib.h>
-#endif
 
 namespace fixture {
 namespace {
@@ -339,17 +337,12 @@ byte_vec rgfx_pixels(std::uint32_t bitmap_type, const std::vector<rgba16>& pixel
 }
 
 byte_vec zlib_pack(std::span<const std::uint8_t> data) {
-#ifdef CELFLIP_FIXTURES_ZLIB
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     byte_vec out(size);
     if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK)
         throw std::runtime_error("zlib packing failed");
     out.resize(size);
     return out;
-#else
-    (void)data;
-    throw std::runtime_error("built without zlib");
-#endif
 }
 
 byte_vec rghd_data(const rgfx_picture& p) {

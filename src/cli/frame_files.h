@@ -15,7 +15,7 @@ namespace celflip {
 // to disk; with one (tests, fuzzing) the whole file is handed to it instead,
 // and a false result counts as a failed write. It may be called from another
 // thread than the caller's (cli/bmp_frames.h), never from two at once.
-struct bmp_sink {
+struct file_sink {
     bool (*write)(void* context, std::string_view name, bytes file) = nullptr;
     void* context = nullptr;
 };
@@ -27,12 +27,12 @@ struct bmp_writer_state {
 // Writes one frame file of the BMP pixel array `pixels`. Returns false, after
 // reporting why, when the file could not be created or written in full.
 bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
-              const std::string& name, const bmp_sink& sink, report& out);
+              const std::string& name, const file_sink& sink, report& out);
 
 // The same without the lines before the file (announce_file): only the
 // write, and the lines of a failed one.
 bool write_bmp(std::int32_t width, std::int32_t height, bytes pixels, const std::string& name,
-               const bmp_sink& sink, report& out);
+               const file_sink& sink, report& out);
 
 // The lines before a file is made: "Allocating file header! (Once)" before
 // the first, then "Saving as NAME ...".
@@ -40,7 +40,7 @@ void announce_file(bmp_writer_state& state, const std::string& name, report& out
 
 // Writes a whole file of another format, announced before. Returns false,
 // after reporting why, when it could not be created or written in full.
-bool save_file(const std::string& name, bytes file, const bmp_sink& sink, report& out);
+bool save_file(const std::string& name, bytes file, const file_sink& sink, report& out);
 
 // Reports a file that could not be encoded, as a write error: "Error Writing
 // Save File:", then "encode NAME: REASON".

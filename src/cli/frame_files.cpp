@@ -1,5 +1,5 @@
 // Frame files, written whole under a temporary name and renamed into place.
-#include "cli/save_frame.h"
+#include "cli/frame_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,7 +89,7 @@ void announce_file(bmp_writer_state& state, const std::string& name, report& out
     say(out, "Saving as ", name, "...");
 }
 
-bool save_file(const std::string& name, bytes file, const bmp_sink& sink, report& out) {
+bool save_file(const std::string& name, bytes file, const file_sink& sink, report& out) {
     if (sink.write) {
         if (sink.write(sink.context, name, file)) return true;
         report_file_error(out, "Error Writing Save File", "write", name, EIO);
@@ -103,13 +103,13 @@ void report_encode_error(const std::string& name, const std::string& reason, rep
 }
 
 bool save_bmp(bmp_writer_state& state, std::int32_t width, std::int32_t height, bytes pixels,
-              const std::string& name, const bmp_sink& sink, report& out) {
+              const std::string& name, const file_sink& sink, report& out) {
     announce_file(state, name, out);
     return write_bmp(width, height, pixels, name, sink, out);
 }
 
 bool write_bmp(std::int32_t width, std::int32_t height, bytes pixels, const std::string& name,
-               const bmp_sink& sink, report& out) {
+               const file_sink& sink, report& out) {
     std::uint8_t header[bmp_header_bytes];
     build_bmp_header(header, width, height);
     if (sink.write) {

@@ -1,12 +1,13 @@
 // The PNG form of a frame of the C API.
-#include "output/frame_png.h"
+#include "api/frame_png.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace celflip {
 namespace {
 
-constexpr int rgb_bytes = 3, rgba_bytes = 4;
+constexpr std::int32_t max_palette_entries = 256;
 constexpr unsigned char line_feed = 0x0A;
 
 // The PNG keyword of an IFF text chunk, or null for another ID.
@@ -29,37 +30,53 @@ bool latin1_text(unsigned char c) {
 
 } // namespace
 
-png_picture png_picture_of(const celflip_frame& f) {
-    png_picture p;
+frame_image image_of(const celflip_frame& f) {
+    frame_image p;
+    // A C caller may have stored any int in the enum field: it is read as an
+    // integer, never loaded as the enum.
+    std::underlying_type_t<celflip_pixel_format> code;
+    static_assert(sizeof code == sizeof f.format);
+    std::memcpy(&code, &f.format, sizeof code);
+    pixel_format format = pixel_format::rgb;
+    switch (code) {
+    case CELFLIP_INDEXED8:
+        format = pixel_format::indexes;
+        break;
+    case CELFLIP_RGBA32:
+        format = pixel_format::rgba;
+        break;
+    case CELFLIP_RGB24:
+        break;
+    case CELFLIP_BGR24_BOTTOM_UP:
+        format = pixel_format::bgr;
+        break;
+    default:
+        return {};
+    }
+    const std::size_t row =
+        static_cast<std::size_t>(f.width > 0 ? f.width : 0) * bytes_a_pixel(format);
+    if (!f.pixels || f.width <= 0 || f.height <= 0 ||
+        !rows_fit(row, f.stride, static_cast<std::uint64_t>(f.height), f.size))
+        return {};
+    if (format == pixel_format::indexes &&
+        (!f.palette || f.palette_size <= 0 || f.palette_size > max_palette_entries))
+        return {};
     p.width = f.width;
     p.height = f.height;
+    p.format = format;
+    p.storage = {f.pixels, f.size};
     p.first_row = f.pixels;
     p.stride = static_cast<std::ptrdiff_t>(f.stride);
-    switch (f.format) {
-    case CELFLIP_INDEXED8:
-        p.colour = png_colour::indexed;
-        p.channels = 1;
-        if (f.palette && f.palette_size > 0)
-            p.palette = {f.palette, static_cast<std::size_t>(f.palette_size) * 3};
+    if (format == pixel_format::bgr) {
+        p.first_row = f.pixels + static_cast<std::size_t>(f.height - 1) * f.stride;
+        p.stride = -p.stride;
+    }
+    p.has_alpha = format == pixel_format::rgba && f.has_alpha;
+    if (format == pixel_format::indexes) {
+        p.palette = {f.palette, static_cast<std::size_t>(f.palette_size) * 3};
         if (f.has_transparent_colour && f.transparent_index >= 0 &&
             f.transparent_index < f.palette_size)
             p.transparent_index = f.transparent_index;
-        break;
-    case CELFLIP_RGBA32:
-        p.colour = f.has_alpha ? png_colour::rgba : png_colour::rgb;
-        p.channels = rgba_bytes;
-        break;
-    case CELFLIP_RGB24:
-        p.channels = rgb_bytes;
-        break;
-    case CELFLIP_BGR24_BOTTOM_UP:
-        p.channels = rgb_bytes;
-        p.bgr = true;
-        if (f.height > 0 && f.pixels) {
-            p.first_row = f.pixels + static_cast<std::size_t>(f.height - 1) * f.stride;
-            p.stride = -p.stride;
-        }
-        break;
     }
     return p;
 }
