@@ -107,6 +107,13 @@ export function describe(facts, frames, first) {
   return parts.join(" · ");
 }
 
+// Where a file waiting or being decoded is: "Waiting…", "Decoding… frame 5 of 40".
+export function progressText(entry) {
+  if (entry.state === "queued") return "Waiting…";
+  if (entry.expected > 1) return `Decoding… frame ${entry.decoded} of ${entry.expected}`;
+  return "Decoding…";
+}
+
 function sentence(text) {
   return text.charAt(0).toUpperCase() + text.slice(1);
 }
