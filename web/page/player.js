@@ -2,7 +2,7 @@
 // and report, its frame on the canvas scaled with sharp pixels, and
 // animations played at their own frame times.
 import { decoder } from "./decoder.js";
-import { describe, methodLongName, progressText } from "./describe.js";
+import { describe, frameFileName, methodLongName, progressText } from "./describe.js";
 import { imageData } from "./pixels.js";
 
 const $ = (id) => document.getElementById(id);
@@ -158,27 +158,47 @@ export function showFrame() {
   $("transparency").disabled = !(frame.hasMask || frame.transparentRgb);
   const hasAspect = frame.aspectX > 0 && frame.aspectY > 0 && frame.aspectX !== frame.aspectY;
   $("aspect").disabled = !hasAspect;
-  $("aspect-value").textContent = frame.aspectX > 0 && frame.aspectY > 0 ? `(${frame.aspectX}:${frame.aspectY})` : "";
-  layoutCanvas(frame);
+  $("aspect-value").textContent =
+    frame.aspectX > 0 && frame.aspectY > 0 ? (hasAspect ? `(${frame.aspectX}:${frame.aspectY})` : "(square)") : "";
+  // The player's row first: whether it shows is part of the room the picture has.
   updatePlayerControls();
+  layoutCanvas(frame);
 }
 
-// Sharp pixels, enlarged a whole number of times to fit the panel; with the
-// Amiga aspect, each pixel aspectX wide for aspectY high.
+// Sharp pixels, enlarged a whole number of times to fit (or as chosen); with
+// the Amiga aspect, each pixel aspectX wide for aspectY high.
 export function layoutCanvas(frame) {
   const canvas = $("screen");
   const useAspect = $("aspect").checked && !$("aspect").disabled;
   const aspect = useAspect ? frame.aspectX / frame.aspectY : 1;
   const zoom = $("zoom").value;
-  let scale;
-  if (zoom === "auto") {
-    const stage = $("stage");
-    const roomWidth = Math.max(stage.clientWidth - 24, 64);
-    const roomHeight = Math.max(window.innerHeight - 480, 200); // the controls stay in view
-    scale = Math.max(1, Math.floor(Math.min(roomWidth / (frame.width * aspect), roomHeight / frame.height)));
-  } else scale = Number(zoom);
+  const scale = zoom === "auto" ? fitScale(frame, aspect) : Number(zoom);
   canvas.style.width = `${Math.round(frame.width * scale * aspect)}px`;
   canvas.style.height = `${frame.height * scale}px`;
+}
+
+// Fit: the largest whole scale (1 at least) at which the picture fits the
+// stage's width and the window's height less the viewer's other parts (its
+// title and words, options, player, notes, buttons and the report's line),
+// so that the whole viewer fits the window when scrolled to; the page's
+// header may scroll away. Measured once for a file and state, a picture size
+// and a window size, not at every frame: a note that wraps while an
+// animation plays does not change the scale.
+let fit = { key: "", scale: 1 };
+function fitScale(frame, aspect) {
+  const key = [selected.id, selected.state, frame.width, frame.height, aspect, window.innerWidth, window.innerHeight].join();
+  if (fit.key === key) return fit.scale;
+  const stage = $("stage");
+  const style = getComputedStyle(stage);
+  const roomWidth = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const stageRoom = stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+  const report = $("report");
+  const openReport = report.open ? report.offsetHeight - report.querySelector("summary").offsetHeight : 0;
+  const others = $("viewer").offsetHeight - openReport - stageRoom;
+  const roomHeight = window.innerHeight - others;
+  const scale = Math.floor(Math.min(roomWidth / (frame.width * aspect), roomHeight / frame.height));
+  fit = { key, scale: Math.max(1, scale) };
+  return fit.scale;
 }
 
 export function updatePlayerControls() {
@@ -193,13 +213,20 @@ export function updatePlayerControls() {
   slider.max = String(Math.max(count - 1, 0));
   slider.value = String(player.index);
   const frame = currentFrame();
-  const last = entry.state === "done" ? `${count - 1}` : `${count - 1}…`;
-  $("counter").value = frame ? `Frame ${frame.number} / ${last}` : "";
+  // Counted from 1 on the page; the files saved are numbered from 0, as the
+  // command line numbers its files, and the counter's tooltip says so.
+  const counter = $("counter");
+  const of = entry.state === "done" ? `${count}` : `${count}…`;
+  counter.value = frame ? `Frame ${frame.number + 1} of ${of}` : "";
+  counter.title = frame
+    ? `Saved as ${frameFileName(entry.file.name, frame.number, ".png")}: file names count from 0, as the command line's`
+    : "";
+  slider.setAttribute("aria-valuetext", counter.value);
   const play = $("play");
   play.classList.toggle("playing", player.playing);
   play.setAttribute("aria-label", player.playing ? "Pause" : "Play");
   let note = "";
-  if (frame && frame.fault) note = `Frame ${frame.number} was drawn as far as its data went (${faultWords(frame.fault)}).`;
+  if (frame && frame.fault) note = `Frame ${frame.number + 1} was drawn as far as its data went (${faultWords(frame.fault)}).`;
   if (entry.state !== "done" && entry.expected > 1) note = `${note} Decoding frame ${entry.decoded} of ${entry.expected}…`.trim();
   if (entry.framesCapped) note = `${note} Only the first ${count} frames fit in memory.`.trim();
   if (entry.framesDropped && entry.state !== "decoding") note = `${note} Frames were let go to save memory; they are being decoded again.`.trim();
