@@ -29,7 +29,8 @@ constexpr std::uint32_t camg_hires = 0x8000;
 constexpr int masking_mask_plane = 1;
 constexpr int masking_transparent_colour = 2;
 constexpr int method_short = 3, method_byte_vertical = 5, method_lists = 7, method_inline = 8,
-              method_sculpt = 'J', method_l = 'l';
+              method_sculpt = 'J', method_l = 'l', method_long_offsets = 'd',
+              method_short_offsets = 'e';
 
 std::string out_dir;
 bool all_written = true;
@@ -150,8 +151,10 @@ void true_colour_picture() {
             pixels.push_back({static_cast<std::uint16_t>(x * 256),
                               static_cast<std::uint16_t>(y * 409),
                               static_cast<std::uint16_t>(((x ^ y) & 0xFF) * 256), 0xFFFF});
-    write("truecolour-24.iff",
-          picture(w, h, 24, fixture::true_colour_planar(w, h, 24, pixels), {}));
+    // Square pixels, as a true-colour paint program writes them.
+    auto file = picture(w, h, 24, fixture::true_colour_planar(w, h, 24, pixels), {});
+    set_aspect(file, 44, 44);
+    write("truecolour-24.iff", file);
 }
 
 // Masking 1: a mask row after the colour rows of each stored row (a disc);
@@ -371,6 +374,14 @@ void animations() {
              return fixture::delta_j(b, a, w, h, p, false);
          }},
         {"l", method_l, fixture::delta_l},
+        {"d", method_long_offsets,
+         [](auto& b, auto& a, int w, int h, int p) {
+             return fixture::delta_offset_lists(b, a, w, h, p, true, false);
+         }},
+        {"e", method_short_offsets,
+         [](auto& b, auto& a, int w, int h, int p) {
+             return fixture::delta_offset_lists(b, a, w, h, p, false, false);
+         }},
     };
     for (const auto& m : methods)
         write(std::string{"anim-method-"} + m.name + ".anim",

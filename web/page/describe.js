@@ -6,26 +6,31 @@
 // The first four bytes of the IFF group chunks a file may start with.
 const IFF_GROUPS = new Set(["FORM", "LIST", "CAT ", "FOR4", "LIS4", "CAT4", "FOR8", "LIS8", "CAT8"]);
 
-const METHOD_NAMES = new Map([
-  [3, "short delta"],
-  [5, "byte vertical delta"],
-  [7, "vertical delta, separate lists"],
-  [8, "vertical delta, inline data"],
-  [74, "Sculpt-Animate J"],
-  [108, "word lists l"],
+// The delta methods Celflip decodes: the letter a file's ANHD spells for
+// some of them, and a name in words (the README's table of methods).
+const METHODS = new Map([
+  [3, { name: "short delta" }],
+  [5, { name: "byte vertical delta" }],
+  [7, { name: "vertical delta, separate lists" }],
+  [8, { name: "vertical delta, inline data" }],
+  [74, { letter: "J", name: "Sculpt-Animate blocks" }],
+  [100, { letter: "d", name: "long offset lists" }],
+  [101, { letter: "e", name: "short offset lists" }],
+  [108, { letter: "l", name: "word lists" }],
 ]);
 
 // Report lines that name a fault (see the README's table of failure lines).
 const FAULT_LINE = /^(Input ended early|Malformed|No picture found|Unsupported|Unknown compression method|Could not convert)|^--> (Ignored: no usable|input ended early|malformed|unsupported)/;
 
-// A delta method as the files number it (J and l are letters), with its name.
+// A delta method as the files number it (J, d, e and l are letters), with its name.
 export function methodName(method) {
-  return method === 74 ? "J" : method === 108 ? "l" : String(method);
+  const known = METHODS.get(method);
+  return known && known.letter ? known.letter : String(method);
 }
 
 export function methodLongName(method) {
-  const name = METHOD_NAMES.get(method);
-  return name ? `${methodName(method)} (${name})` : methodName(method);
+  const known = METHODS.get(method);
+  return known ? `${methodName(method)} (${known.name})` : methodName(method);
 }
 
 // Reads the facts the report gives: form, kind, size, planes, display mode,
@@ -105,6 +110,13 @@ export function describe(facts, frames, first) {
     parts.push(`delta method${facts.methods.length > 1 ? "s" : ""} ${facts.methods.map(methodName).join(", ")}`);
   if (facts.kind === "animation") parts.push(`${frames} frame${frames === 1 ? "" : "s"}`);
   return parts.join(" · ");
+}
+
+// Where a file waiting or being decoded is: "Waiting…", "Decoding… frame 5 of 40".
+export function progressText(entry) {
+  if (entry.state === "queued") return "Waiting…";
+  if (entry.expected > 1) return `Decoding… frame ${entry.decoded} of ${entry.expected}`;
+  return "Decoding…";
 }
 
 function sentence(text) {

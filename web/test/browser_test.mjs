@@ -9,9 +9,11 @@
 //   - the report is the command line's standard output, byte for byte;
 //   - the card's status follows the command line's exit status and frames;
 // and besides: frames shown at their ANHD times, a long animation playing
-// before it is decoded, sharp scaling and the pixel aspect, keyboard use,
-// PNG and ZIP saving, a worker that dies and is replaced, and no request to
-// anywhere but the page's own server.
+// before it is decoded, sharp scaling and the pixel aspect and its label,
+// Fit in a 1280x800 window and pictures in a 400-pixel one, the notice shown
+// when the page is opened as a file, the frame counter, the delta methods'
+// names, keyboard use, PNG and ZIP saving, a worker that dies and is
+// replaced, and no request to anywhere but the page's own server.
 //
 //   node web/test/browser_test.mjs
 // Environment: CELFLIP_SITE (build-wasm/site), CELFLIP_BUILD (build: the
@@ -278,6 +280,15 @@ try {
   ])
     check(`card of ${file}`, (await entryState(file)).what === what, (await entryState(file)).what);
   check("card of a HAM8 picture", (await entryState("ham8.iff")).what === "Picture · 320×200 · 8 planes · HAM8", (await entryState("ham8.iff")).what);
+  // The letters of the methods named by letters, on the card and in words in the viewer.
+  for (const [letter, words] of [["J", "Sculpt-Animate blocks"], ["l", "word lists"], ["d", "long offset lists"], ["e", "short offset lists"]]) {
+    const file = `anim-method-${letter}.anim`;
+    const card = (await entryState(file)).what;
+    check(`card of ${file}`, card === `Animation · 96×64 · 4 planes · palette, 16 colours · delta method ${letter} · 12 frames`, card);
+    await selectFile(file);
+    const viewer = await page.$eval("#viewer-what", (p) => p.textContent);
+    check(`viewer of ${file}`, viewer.includes(`· delta method ${letter} (${words}) ·`), viewer);
+  }
   if (crashedName) check("the page is still there after the worker died", (await page.evaluate(() => celflipPage.entries.length)) === inputs.length);
 
   section("frames drawn on the canvas, stepped with the buttons");
@@ -341,6 +352,62 @@ try {
     check("Amiga pixel aspect 5:11 makes 640x200 hires 4:3", aspect === "291px,200px", aspect);
     await page.click("#aspect");
     await page.select("#zoom", "auto");
+    // The label says what the BMHD's pixel aspect is; a square one cannot be drawn otherwise.
+    for (const [file, label, usable] of [["hires-aspect.iff", "(5:11)", true], ["truecolour-24.iff", "(square)", false]]) {
+      await selectFile(file);
+      const shown = await page.evaluate(() => [document.getElementById("aspect-value").textContent, !document.getElementById("aspect").disabled]);
+      check(`${file}: aspect label ${label}`, shown[0] === label && shown[1] === usable, JSON.stringify(shown));
+    }
+  }
+
+  section("layout: Fit in a 1280x800 window, a 400-pixel window, the file:// notice");
+  {
+    const canvasSize = () => page.$eval("#screen", (c) => [c.style.width, c.style.height].join());
+    await page.setViewport({ width: 1280, height: 800 });
+    await selectFile("ham6.iff");
+    check("Fit: a 320x200 picture at 2x in a 1280x800 window", (await canvasSize()) === "640px,400px", await canvasSize());
+    const viewerHeight = await page.$eval("#viewer", (v) => v.offsetHeight);
+    check("Fit: the viewer fits the window's height", viewerHeight <= 800, `${viewerHeight} px`);
+
+    // At 400 px (a phone), from another file: a new file is laid out at once.
+    await page.setViewport({ width: 400, height: 800 });
+    const stageAndCanvas = () =>
+      page.evaluate(() => {
+        const stage = document.getElementById("stage").getBoundingClientRect();
+        const canvas = document.getElementById("screen").getBoundingClientRect();
+        return { stage: [stage.left, stage.right], canvas: [canvas.left, canvas.right] };
+      });
+    await selectFile("hires-aspect.iff");
+    await page.select("#zoom", "1");
+    await page.$eval("#stage", (s) => (s.scrollLeft = 0));
+    const left = await stageAndCanvas();
+    await page.$eval("#stage", (s) => (s.scrollLeft = s.scrollWidth));
+    const right = await stageAndCanvas();
+    check("400 px wide: a wider picture scrolls to its left edge", left.canvas[0] >= left.stage[0], JSON.stringify(left));
+    check("400 px wide: and to its right edge", right.canvas[1] <= right.stage[1], JSON.stringify(right));
+    const pageWidth = await page.evaluate(() => document.documentElement.scrollWidth);
+    check("400 px wide: the page itself does not scroll sideways", pageWidth <= 400, `${pageWidth} px`);
+    await page.select("#zoom", "auto");
+    await selectFile("ham6.iff");
+    const whole = await stageAndCanvas();
+    check("400 px wide: a 320-pixel picture shows whole at Fit",
+      (await canvasSize()) === "320px,200px" && whole.canvas[0] >= whole.stage[0] && whole.canvas[1] <= whole.stage[1], JSON.stringify(whole));
+    await page.setViewport({ width: 1360, height: 900 });
+
+    // Shown (true), hidden (false) or missing (null).
+    const noticeShown = (p) =>
+      p.evaluate(() => {
+        const notice = document.getElementById("file-notice");
+        return notice && getComputedStyle(notice).display !== "none";
+      });
+    check("served, the page hides its file:// notice", (await noticeShown(page)) === false);
+    const filePage = await browser.newPage();
+    try {
+      await filePage.goto(`file://${join(site, "index.html")}`);
+      check("opened as a file, the page says it must be served", (await noticeShown(filePage)) === true);
+    } finally {
+      await filePage.close();
+    }
   }
 
   section("keyboard");
@@ -353,7 +420,9 @@ try {
     await page.keyboard.press("Home");
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowRight");
-    check("arrows step", (await page.$eval("#counter", (o) => o.value)) === "Frame 2 / 11", await page.$eval("#counter", (o) => o.value));
+    const counter = await page.$eval("#counter", (o) => [o.value, o.title]);
+    check("arrows step; the counter counts from 1", counter[0] === "Frame 3 of 12", counter[0]);
+    check("the counter's tooltip names the file frame 3 is saved as", counter[1].startsWith("Saved as anim-method-32.png"), counter[1]);
     check("frame 2 drawn", (await canvasDigest()) === byName("anim-method-3.anim").frames.get(2).digest);
     await page.keyboard.press(" ");
     check("Space plays", await playing());
@@ -455,7 +524,7 @@ try {
     for (let i = 0; i < 12; ++i) await page.click("#forward");
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.mouse.move(0, 0);
-    await page.screenshot({ path: screenshot });
+    await page.screenshot({ path: screenshot, fullPage: true }); // the whole viewer, below the header
     console.log(`   screenshot: ${screenshot}`);
   }
 } finally {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The page's browser test, one command: builds the command line and the
-# fixture tool (default preset) if they are not built, builds the page (wasm
+# fixture tool (default preset), builds the page (wasm
 # preset), installs the test's npm packages from the lock file, and runs
 # browser_test.mjs. Where Emscripten, Chromium or Node.js is missing it says
 # so and skips (exit 0), except under CI (CI=true), where that fails.
@@ -20,10 +20,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 0
 fi
 
-if [ ! -x build/celflip ] || [ ! -x build/make_web_fixtures ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default --target celflip make_web_fixtures sample
-fi
+# Built each time (nothing to do when up to date), so that a changed fixture
+# writer gives its new files.
+[ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
+cmake --build --preset default --target celflip make_web_fixtures sample
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm
 if [ "${CI:-}" = true ] || [ ! -d web/test/node_modules/puppeteer-core ]; then
