@@ -17,15 +17,15 @@
 #include <vector>
 #include <zlib.h>
 
+#include "api/frame_png.h"
 #include "celflip/celflip.h"
-#include "output/frame_png.h"
 #include "output/png.h"
 
 namespace {
 
 constexpr int runs = 5;
 
-// A frame held apart from its decoder: what png_picture_of needs, and the
+// A frame held apart from its decoder: what the encoder reads, and the
 // packed rows libspng wants (indexes of under 8 bits packed, RGBA without
 // alpha cut to RGB).
 struct held_frame {
@@ -119,7 +119,7 @@ std::size_t encode_spng(const held_frame& h, celflip::png_method method) {
 
 std::size_t encode_libpng(const held_frame& h, celflip::png_method method) {
     std::vector<std::uint8_t> out;
-    celflip::encode_png(celflip::png_picture_of(h.frame), {}, method, out);
+    celflip::encode_png(celflip::image_of(h.frame), {}, {method}, out);
     return out.size();
 }
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         const auto frames = frames_of(dir + "/" + file);
         if (frames.empty()) continue;
         const celflip::png_method chosen =
-            celflip::choose_png_method(celflip::png_picture_of(frames.front().frame));
+            celflip::choose_png_method(celflip::image_of(frames.front().frame));
         for (const auto method : {celflip::png_method::deflate, celflip::png_method::runs})
             for (const bool spng : {false, true}) {
                 double best = 1e30;

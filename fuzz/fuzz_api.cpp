@@ -2,7 +2,10 @@
 // byte picks the pixel format (bits 0-1), whether every frame is also
 // encoded as PNG (bit 2) and a frame limit (bits 4-7); the rest is the file.
 // Every frame handed out must describe its own pixels, every text chunk must
-// lie inside the input, and every PNG must be whole.
+// lie inside the input, and every PNG must be whole. The input is decoded a
+// second time in the BMP layout beside the first, frame for frame, so that the
+// layouts cannot drift apart: an indexed frame's palette entry of each pixel
+// must be that pixel's colour there, and an RGBA frame's alpha its mask.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,43 @@ int check_png(void* context, const uint8_t* data, size_t size) {
     if (size < 8 || std::memcmp(data, png_signature, 8) != 0) std::abort();
     *static_cast<size_t*>(context) += size;
     return 1;
+}
+
+// Checks frame f, in any layout, against the same frame b in the BMP layout.
+void same_pixels(const celflip_frame& f, const celflip_frame& b) {
+    for (std::int32_t y = 0; y < f.height; ++y)
+        for (std::int32_t x = 0; x < f.width; ++x) {
+            const std::uint8_t* want = b.pixels + static_cast<size_t>(b.height - 1 - y) * b.stride +
+                                       3 * static_cast<size_t>(x);
+            const std::uint8_t* got = f.pixels + static_cast<size_t>(y) * f.stride;
+            std::uint8_t rgb[3];
+            switch (f.format) {
+            case CELFLIP_INDEXED8: {
+                const std::uint8_t* entry = f.palette + 3 * got[x];
+                rgb[0] = entry[0], rgb[1] = entry[1], rgb[2] = entry[2];
+                break;
+            }
+            case CELFLIP_RGBA32:
+                got += 4 * static_cast<size_t>(x);
+                rgb[0] = got[0], rgb[1] = got[1], rgb[2] = got[2];
+                if (f.mask &&
+                    got[3] != f.mask[static_cast<size_t>(y) * static_cast<size_t>(f.width) +
+                                     static_cast<size_t>(x)])
+                    std::abort();
+                if (!f.has_alpha && got[3] != 0xFF) std::abort();
+                break;
+            case CELFLIP_RGB24:
+                got += 3 * static_cast<size_t>(x);
+                rgb[0] = got[0], rgb[1] = got[1], rgb[2] = got[2];
+                break;
+            default:
+                got = f.pixels + static_cast<size_t>(f.height - 1 - y) * f.stride +
+                      3 * static_cast<size_t>(x);
+                rgb[0] = got[2], rgb[1] = got[1], rgb[2] = got[0];
+                break;
+            }
+            if (rgb[0] != want[2] || rgb[1] != want[1] || rgb[2] != want[0]) std::abort();
+        }
 }
 
 } // namespace
@@ -43,11 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (celflip_text_at(d, i, &t) != CELFLIP_OK) std::abort();
         if (t.size > 0 && (t.data < data + 1 || t.data + t.size > data + size)) std::abort();
     }
+    celflip_options as_bmp = options;
+    as_bmp.format = CELFLIP_BGR24_BOTTOM_UP;
+    as_bmp.report = nullptr;
+    celflip_decoder* bmp = nullptr;
+    if (celflip_open(data + 1, size - 1, &as_bmp, &bmp) != CELFLIP_OK) std::abort();
     celflip_frame f;
     celflip_status status;
     int frames = 0;
     while ((status = celflip_next_frame(d, &f)) == CELFLIP_OK) {
         ++frames;
+        celflip_frame b;
+        if (celflip_next_frame(bmp, &b) != CELFLIP_OK || b.width != f.width || b.height != f.height)
+            std::abort();
+        same_pixels(f, b);
         if (f.width < 0 || f.height < 0) std::abort();
         // Asked for indexes, a frame without a palette comes as RGB, or RGBA
         // when it has transparency.
@@ -80,6 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != CELFLIP_END) std::abort();
     if (options.max_frames > 0 && frames > options.max_frames) std::abort();
     if (celflip_next_frame(d, &f) != CELFLIP_END) std::abort();
+    celflip_frame b;
+    if (celflip_next_frame(bmp, &b) != CELFLIP_END) std::abort();
+    celflip_close(bmp);
     const celflip_status worst = celflip_worst_fault(d);
     if (worst == CELFLIP_END || worst == CELFLIP_INVALID_ARGUMENT) std::abort();
     celflip_close(d);

@@ -1,8 +1,10 @@
 // ByteRun1 and plain bodies: the decoded bytes and the report lines.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "convert/handlers.h"
 #include "decode/body.h"
+#include "support/convert_capture.h"
 #include "support/iff_writer.h"
 
 namespace {
@@ -163,6 +165,62 @@ TEST(Body, ByteRun1RoundTripsThroughTheFixtureEncoder) {
         byte_vec dest(raw.size(), 0xEE);
         ASSERT_TRUE(celflip::decode_body(fixture::byterun1(raw), dest, 1).status.ok());
         ASSERT_EQ(dest, raw) << "trial " << trial;
+    }
+}
+
+// A whole BODY must fill its picture, and no run may cross the picture's end:
+// otherwise the stream is out of step with the picture, and one line after
+// the BODY's own says how, the run fails and the frame is still written.
+// Runs that begin once the picture is full are no damage; a BODY the input
+// cuts short has only its truncation line. A 16 x 4 picture of 1 plane takes
+// 8 bytes, 16 with its mask rows.
+TEST(Body, DataThatDoNotFitThePictureAreReported) {
+    const auto picture = [](int compression, const byte_vec& body, int masking = 0) {
+        return fixture::form("ILBM",
+                             {fixture::bmhd(16, 4, 1, masking, compression),
+                              fixture::cmap(fixture::ramp_palette(2)), fixture::body(body)});
+    };
+    const byte_vec whole(8, 0x5A);
+    const auto cut = [](byte_vec file, std::size_t n) {
+        file.resize(file.size() - n);
+        return file;
+    };
+    const struct {
+        const char* name;
+        byte_vec file;
+        int status;
+        std::string line; // after the BODY's lines, before the file's; "" for none
+    } cases[] = {
+        {"plain, whole", picture(0, whole), 0, ""},
+        {"plain, longer than the picture", picture(0, byte_vec(11, 1)), 0, ""},
+        {"plain, short", picture(0, byte_vec(3, 1)), 1, "--> malformed: BODY fills 3 of 8 bytes\n"},
+        {"ByteRun1, whole", picture(1, fixture::byterun1(whole)), 0, ""},
+        {"ByteRun1, short", picture(1, {0x01, 0xFF, 0xFF}), 1,
+         "--> malformed: BODY fills 2 of 8 bytes\n"},
+        {"ByteRun1, a run crossing the end", picture(1, {0x05, 1, 2, 3, 4, 5, 6, 0xFA, 0}), 1,
+         "--> malformed: BODY runs past the picture by 5 bytes\n"},
+        {"ByteRun1, runs after a full picture", picture(1, {0xF9, 7, 0x01, 1, 2, 0xFE, 3}), 0, ""},
+        {"ByteRun1 with mask rows, whole", picture(1, {0xF1, 9}, 1), 0, ""},
+        {"ByteRun1 with mask rows, short", picture(1, {0xF7, 9}, 1), 1,
+         "--> malformed: BODY fills 10 of 16 bytes\n"},
+        {"cut by the input", cut(picture(1, {0x01, 0xFF, 0xFF, 0x01, 0xFF, 0xFF}), 3), 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fixture::convert_in_memory(c.file);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.files.size(), 1u);
+        const std::size_t body = got.report.find("Loading BODY\n");
+        const std::size_t saving = got.report.find("Allocating file header!");
+        ASSERT_NE(body, std::string::npos);
+        ASSERT_NE(saving, std::string::npos);
+        const std::string lines = got.report.substr(body, saving - body);
+        EXPECT_EQ(lines.find("--> malformed: BODY"),
+                  c.line.empty() ? std::string::npos : lines.find(c.line))
+            << lines;
+        if (!c.line.empty()) {
+            EXPECT_THAT(lines, testing::EndsWith(c.line));
+        }
     }
 }
 

@@ -585,3 +585,65 @@ TEST(PngEncoder, EveryLayoutReadsBackWithItsPixels) {
 }
 
 } // namespace
+
+namespace {
+
+// The encoder keeps whichever method makes the smaller file: a dithered
+// picture of palette indexes compresses best with zlib's matches, a smooth
+// gradient with a filter and runs. Pictures over 1 MiB of rows are judged on
+// two bands of their rows; the choice must still be the smaller whole file.
+TEST(PngEncoder, KeepsTheMethodThatMakesTheSmallerFile) {
+    using celflip::pixel_format;
+    struct choice_case {
+        const char* name;
+        pixel_format format;
+        int width, height;
+        celflip::png_method smaller;
+    };
+    const choice_case cases[] = {
+        {"dithered indexes", pixel_format::indexes, 160, 100, celflip::png_method::deflate},
+        {"gradient", pixel_format::rgb, 160, 100, celflip::png_method::runs},
+        {"large dithered indexes", pixel_format::indexes, 1500, 800, celflip::png_method::deflate},
+        {"large gradient", pixel_format::rgb, 800, 600, celflip::png_method::runs},
+    };
+    std::vector<std::uint8_t> palette;
+    for (int e = 0; e < 16; ++e)
+        palette.insert(palette.end(),
+                       {static_cast<std::uint8_t>(e * 17), static_cast<std::uint8_t>(e * 5), 40});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto g = celflip::make_geometry(c.width, c.height);
+        std::vector<std::uint8_t> pixels(
+            static_cast<std::size_t>(celflip::frame_bytes(c.format, *g)));
+        const celflip::pixel_target t = celflip::make_target(pixels, c.format, *g);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (c.format == pixel_format::indexes) // an ordered dither of 4 x 4 cells
+                    t.put_index(x, y,
+                                static_cast<std::uint8_t>(((x & 3) * 4 + (y & 3) + x / 64) & 15));
+                else
+                    t.put(x, y, static_cast<std::uint8_t>(x * 255 / c.width),
+                          static_cast<std::uint8_t>(y * 255 / c.height), 128);
+            }
+        celflip::frame_image image;
+        image.width = c.width;
+        image.height = c.height;
+        image.format = c.format;
+        image.storage = pixels;
+        image.first_row = t.first_row;
+        image.stride = t.stride;
+        if (c.format == pixel_format::indexes) image.palette = palette;
+        std::vector<std::uint8_t> deflated, runs, chosen;
+        ASSERT_TRUE(celflip::encode_png(image, {}, {celflip::png_method::deflate}, deflated).ok());
+        ASSERT_TRUE(celflip::encode_png(image, {}, {celflip::png_method::runs}, runs).ok());
+        ASSERT_EQ(deflated.size() < runs.size(), c.smaller == celflip::png_method::deflate)
+            << deflated.size() << " against " << runs.size(); // the case is what it says
+        celflip::png_method used = celflip::png_method::deflate;
+        ASSERT_TRUE(celflip::encode_smallest_png(image, {}, chosen, used).ok());
+        EXPECT_EQ(used, c.smaller);
+        EXPECT_EQ(chosen.size(), std::min(deflated.size(), runs.size()));
+        EXPECT_EQ(celflip::choose_png_method(image), c.smaller);
+    }
+}
+
+} // namespace

@@ -277,3 +277,124 @@ TEST(Render, RedrawingChangesEqualsDrawingAfresh) {
 }
 
 } // namespace
+
+namespace {
+
+// Pixel (x, y) of a frame laid out as `format`: red, green, blue and alpha
+// (255 where the layout has none), or the index of an indexes frame in red.
+std::array<int, 4> pixel_of(const byte_vec& pixels, pixel_format format, int width, int height,
+                            int x, int y) {
+    const auto g = celflip::make_geometry(width, height);
+    const celflip::pixel_target t = celflip::make_target(const_cast<byte_vec&>(pixels), format, *g);
+    const std::uint8_t* p = t.at(x, y);
+    switch (format) {
+    case pixel_format::bgr:
+        return {p[2], p[1], p[0], 255};
+    case pixel_format::rgb:
+        return {p[0], p[1], p[2], 255};
+    case pixel_format::rgba:
+        return {p[0], p[1], p[2], p[3]};
+    case pixel_format::indexes:
+        break;
+    }
+    return {p[0], 0, 0, 255};
+}
+
+// Every display mode drawn in every layout gives the same colours as the BMP
+// array (an indexes frame: the pixel values), and an rgba frame its alpha:
+// from the mask plane, the transparent entry, or the alpha planes of 32 and
+// 64 planes, else opaque. Each case is drawn afresh and then redrawn from a
+// change, which must equal the fresh drawing of the changed planes.
+TEST(Render, EveryLayoutDrawsTheSameColours) {
+    struct layout_case {
+        const char* name;
+        int planes;
+        bool ham;
+        bool mask;
+        int transparent;
+    };
+    const layout_case cases[] = {
+        {"palette", 5, false, false, -1},
+        {"palette, transparent 3", 4, false, false, 3},
+        {"palette, mask plane", 3, false, true, -1},
+        {"9 planes", 9, false, false, -1},
+        {"HAM6", 6, true, false, -1},
+        {"HAM8, mask plane", 8, true, true, -1},
+        {"24 planes", 24, false, false, -1},
+        {"32 planes: alpha", 32, false, false, -1},
+        {"48 planes", 48, false, false, -1},
+        {"64 planes: alpha", 64, false, false, -1},
+        {"32 planes, mask plane", 32, false, true, -1},
+    };
+    const int width = 21, height = 3; // a partial byte column at the end of each row
+    celflip::image_state image;
+    for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        const auto v = static_cast<std::int32_t>(i);
+        image.palette[i] = {v, (v * 5) & 0xFF, 255 - v};
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.ham = c.ham;
+        const auto g = celflip::make_geometry(width, height, c.planes);
+        byte_vec planar(static_cast<std::size_t>(g->planar_bytes)), changed;
+        for (std::size_t i = 0; i < planar.size(); ++i)
+            planar[i] = static_cast<std::uint8_t>(i * 151 + 17);
+        changed = planar;
+        changed[static_cast<std::size_t>(g->row_bytes * c.planes + 1)] ^= 0x3C; // row 1
+        byte_vec mask(static_cast<std::size_t>(g->row_bytes * height));
+        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<std::uint8_t>(i * 77);
+        celflip::render_extras extras;
+        if (c.mask) extras.mask = mask;
+        extras.transparent_index = c.transparent;
+        const bool indexable = c.planes <= 8 && !c.ham && !c.mask;
+        for (const byte_vec* planes : {&planar, &changed}) {
+            byte_vec bmp(static_cast<std::size_t>(celflip::frame_bytes(pixel_format::bgr, *g)));
+            ASSERT_TRUE(draw(*planes, bmp, width, height, c.planes, image));
+            for (const pixel_format format :
+                 {pixel_format::rgb, pixel_format::rgba, pixel_format::indexes}) {
+                if (format == pixel_format::indexes && !indexable) continue;
+                SCOPED_TRACE(static_cast<int>(format));
+                const auto size = static_cast<std::size_t>(celflip::frame_bytes(format, *g));
+                byte_vec fresh(size), redrawn(size);
+                ASSERT_TRUE(draw(*planes, fresh, width, height, c.planes, image, format, extras));
+                // Redrawn from the other planes' drawing, only where they differ.
+                const byte_vec& other = planes == &planar ? changed : planar;
+                byte_vec shown = other;
+                ASSERT_TRUE(draw(other, redrawn, width, height, c.planes, image, format, extras));
+                ASSERT_TRUE(draw_changes(*planes, shown, redrawn, width, height, c.planes, image,
+                                         format, extras));
+                EXPECT_EQ(redrawn, fresh);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const auto want = pixel_of(bmp, pixel_format::bgr, width, height, x, y);
+                        const auto got = pixel_of(fresh, format, width, height, x, y);
+                        const std::uint32_t value =
+                            fixture::planar_value(*planes, width, c.planes, x, y);
+                        if (format == pixel_format::indexes) {
+                            EXPECT_EQ(got[0], static_cast<int>(value)) << x << "," << y;
+                            continue;
+                        }
+                        EXPECT_EQ((std::array<int, 3>{got[0], got[1], got[2]}),
+                                  (std::array<int, 3>{want[0], want[1], want[2]}))
+                            << x << "," << y;
+                        int alpha = 255;
+                        if (format != pixel_format::rgba) {
+                        } else if (c.mask) {
+                            const auto byte =
+                                mask[static_cast<std::size_t>(y * g->row_bytes + x / 8)];
+                            alpha = (byte >> (7 - x % 8)) & 1 ? 255 : 0;
+                        } else if (c.transparent >= 0) {
+                            alpha = static_cast<int>(value) == c.transparent ? 0 : 255;
+                        } else if (c.planes == 32 || c.planes == 64) {
+                            alpha = static_cast<int>((value >> (c.planes == 32 ? 24 : 0)) & 0xFF);
+                            if (c.planes == 64)
+                                alpha = fixture::planar_byte(*planes, width, c.planes, 48, x, y);
+                        }
+                        EXPECT_EQ(got[3], alpha) << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -116,17 +116,22 @@ TEST(Variants, WideTrueColourDrawsTheHighBytes) {
 
 // A two-row picture whose pixels all have value 1 (or `value`), with a line
 // palette chunk that changes register 1 on row 1.
-fixture::captured with_line_chunk(const byte_vec& chunk, int planes = 2, std::uint32_t value = 1,
-                                  std::uint32_t camg = 0) {
+fixture::captured with_line_chunks(const std::vector<byte_vec>& lines, int planes = 2,
+                                   std::uint32_t value = 1, std::uint32_t camg = 0) {
     std::vector<fixture::colour> colours(32, {0, 0, 0});
     colours[1] = {0x11, 0x22, 0x33};
     colours[3] = {0x44, 0x44, 0x44};
     std::vector<byte_vec> chunks{fixture::bmhd(4, 2, planes, 0, 0), fixture::cmap(colours)};
     if (camg) chunks.push_back(fixture::camg(camg));
-    chunks.push_back(chunk);
+    chunks.insert(chunks.end(), lines.begin(), lines.end());
     chunks.push_back(fixture::body(
         fixture::planar_from_values(4, 2, planes, std::vector<std::uint32_t>(8, value))));
     return fixture::convert_in_memory(fixture::form("ILBM", chunks));
+}
+
+fixture::captured with_line_chunk(const byte_vec& chunk, int planes = 2, std::uint32_t value = 1,
+                                  std::uint32_t camg = 0) {
+    return with_line_chunks({chunk}, planes, value, camg);
 }
 
 std::vector<std::uint16_t> table_with(int reg, std::uint16_t rgb) {
@@ -174,6 +179,42 @@ TEST(Variants, LinePalettesChangeRegistersRowByRow) {
         EXPECT_THAT(r.report, HasSubstr("Loading Line Colours"));
         EXPECT_EQ(at(r, 0, 0), c.row0);
         EXPECT_EQ(at(r, 3, 1), c.row1);
+    }
+}
+
+// Of several line palettes, a PCHG is used over a CTBL and a CTBL over a
+// SHAM, whatever their order; of two of the same rank the later one is used.
+// Row 1 of each chunk gives register 1 its own colour.
+TEST(Variants, LinePalettesOfHigherRankOrLaterWin) {
+    const byte_vec sham =
+        fixture::chunk("SHAM", fixture::sham_data({table_with(1, 0x123), table_with(1, 0xF00)}));
+    const byte_vec ctbl_green =
+        fixture::chunk("CTBL", fixture::ctbl_data({table_with(1, 0x123), table_with(1, 0x0F0)}));
+    const byte_vec ctbl_blue =
+        fixture::chunk("CTBL", fixture::ctbl_data({table_with(1, 0x123), table_with(1, 0x00F)}));
+    const byte_vec pchg = fixture::chunk(
+        "PCHG", fixture::pchg_data(fixture::pchg_kind::small, 0, 2, {{1, {{1, 0xFF0}}}}));
+    const pixel red{0xFF, 0, 0}, green{0, 0xFF, 0}, blue{0, 0, 0xFF}, yellow{0xFF, 0xFF, 0};
+    const struct {
+        const char* name;
+        std::vector<byte_vec> chunks;
+        pixel row1;
+        bool ignored; // a chunk was passed over for a stronger one
+    } cases[] = {
+        {"SHAM, then CTBL", {sham, ctbl_green}, green, false},
+        {"CTBL, then SHAM", {ctbl_green, sham}, green, true},
+        {"CTBL, then another CTBL", {ctbl_green, ctbl_blue}, blue, false},
+        {"PCHG, then CTBL and SHAM", {pchg, ctbl_green, sham}, yellow, true},
+        {"SHAM alone", {sham}, red, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = with_line_chunks(c.chunks);
+        ASSERT_EQ(r.status, 0) << r.report;
+        EXPECT_EQ(at(r, 3, 1), c.row1);
+        EXPECT_EQ(r.report.find("--> Ignored: a stronger line palette is in use") !=
+                      std::string::npos,
+                  c.ignored);
     }
 }
 

@@ -89,6 +89,12 @@ void report_group_step(fault_record& faults, group_step step, report& out) {
     }
 }
 
+bool report_missing(fault_record& faults, bool have, bool ended, const char* ended_before,
+                    const char* missing, report& out) {
+    if (!have) report_status(faults, ended ? ended_early(ended_before) : malformed(missing), out);
+    return have;
+}
+
 frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut,
                            report& out) {
     return report_data_status(faults, status, input_cut, out) ? frame_outcome::drawn

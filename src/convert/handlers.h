@@ -80,6 +80,11 @@ void report_family_header(const char* title, const group_child& c, report& out);
 void report_family_cut_short(const group_child& c, report& out);
 // A fault met in the chunks (a header cut short, a bad ID): reported, kept.
 void report_group_step(fault_record& faults, group_step step, report& out);
+// A chunk the picture needs: when the group lacks it, reports an early end
+// when the input ended before it (`ended`), else the group's own damage.
+// Returns `have`.
+bool report_missing(fault_record& faults, bool have, bool ended, const char* ended_before,
+                    const char* missing, report& out);
 // Reports the decoder's status by the rules of damaged data (faults.h) and
 // returns the frame: drawn, or no_image.
 frame_outcome family_frame(fault_record& faults, decode_status status, bool input_cut, report& out);

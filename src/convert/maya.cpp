@@ -70,17 +70,17 @@ void report_tbhd(const maya_header& h, report& out) {
     say(out, "--> Tiles  : ", h.tiles);
 }
 
-} // namespace
-
-family_outcome handle_maya(run_state& state, const family_group& g, report& out) {
-    start_family_picture(state, g.type);
-    fault_record& faults = state.faults;
+// What a first reading of the group finds: the header and the tiles, each
+// chunk reported as it comes.
+struct maya_survey {
+    maya_survey(fault_record& faults_, report& out_) : faults(faults_), out(out_) {}
+    fault_record& faults;
+    report& out;
     maya_header header;
     bool have_header = false, header_usable = false;
     std::uint64_t tiles = 0, depth_tiles = 0;
-    std::size_t reached = g.begin;
 
-    auto survey = [&](const group_child& c, bool nested) {
+    void operator()(const group_child& c, bool nested) {
         if (nested) {
             say(out, "Loading", c.id, fourcc_at(c.data, 0));
             say(out, "--> Size  : ", as_signed32(c.size));
@@ -102,33 +102,17 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
         } else {
             report_family_chunk(c, out);
         }
-    };
-    const group_step step = each_chunk(g.input, g.begin, g.end, g.alignment, 0, reached, survey);
-    report_group_step(faults, step, out);
-    say(out, "--> RGBA tiles  : ", static_cast<std::int64_t>(tiles));
-    if (depth_tiles > 0)
-        say(out, "--> Depth tiles (ZBUF) skipped  : ", static_cast<std::int64_t>(depth_tiles));
-    const bool ended = g.cut_short || step == group_step::header_cut_short;
-    const family_outcome refused{frame_outcome::no_image, reached};
-    if (!have_header) {
-        report_status(
-            faults,
-            ended ? ended_early("CIMG ends before its TBHD") : malformed("CIMG without TBHD"), out);
-        return refused;
     }
-    if (!header_usable) return refused;
-    if (tiles % tile_count_modulus != header.tiles && !ended) {
-        report_status(faults, malformed("RGBA tile count differs from TBHD"), out);
-        return refused;
-    }
-    frame_kind kind;
-    kind.has_alpha = header.channels == 4;
-    const pixel_target target = family_frame_target(state, header.width, header.height, kind, out);
-    if (state.picture.stage == picture_stage::refused) return refused;
+};
 
-    // Draw the tiles; the first fault ends the drawing.
-    decode_status status =
-        tiles < header.tiles && ended ? ended_early("CIMG ends before its last tile") : decode_ok;
+// Draws the tiles in file order; the first fault ends the drawing. Returns
+// the frame.
+frame_outcome draw_tiles(const family_group& g, const maya_survey& survey, bool ended,
+                         const pixel_target& target, fault_record& faults, report& out) {
+    const maya_header& header = survey.header;
+    decode_status status = survey.tiles < header.tiles && ended
+                               ? ended_early("CIMG ends before its last tile")
+                               : decode_ok;
     bool input_cut = ended;
     std::int64_t packed = 0;
     std::size_t ignored = g.begin;
@@ -143,7 +127,38 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
     };
     each_chunk(g.input, g.begin, g.end, g.alignment, 0, ignored, draw);
     say(out, "--> Packed tiles  : ", packed);
-    return {family_frame(faults, status, input_cut, out), reached};
+    return family_frame(faults, status, input_cut, out);
+}
+
+} // namespace
+
+family_outcome handle_maya(run_state& state, const family_group& g, report& out) {
+    start_family_picture(state, g.type);
+    fault_record& faults = state.faults;
+    maya_survey survey(faults, out);
+    std::size_t reached = g.begin;
+    const group_step step = each_chunk(g.input, g.begin, g.end, g.alignment, 0, reached, survey);
+    report_group_step(faults, step, out);
+    say(out, "--> RGBA tiles  : ", static_cast<std::int64_t>(survey.tiles));
+    if (survey.depth_tiles > 0)
+        say(out,
+            "--> Depth tiles (ZBUF) skipped  : ", static_cast<std::int64_t>(survey.depth_tiles));
+    const bool ended = g.cut_short || step == group_step::header_cut_short;
+    const family_outcome refused{frame_outcome::no_image, reached};
+    if (!report_missing(faults, survey.have_header, ended, "CIMG ends before its TBHD",
+                        "CIMG without TBHD", out) ||
+        !survey.header_usable)
+        return refused;
+    const maya_header& header = survey.header;
+    if (survey.tiles % tile_count_modulus != header.tiles && !ended) {
+        report_status(faults, malformed("RGBA tile count differs from TBHD"), out);
+        return refused;
+    }
+    frame_kind kind;
+    kind.has_alpha = header.channels == 4;
+    const pixel_target target = family_frame_target(state, header.width, header.height, kind, out);
+    if (state.picture.stage == picture_stage::refused) return refused;
+    return {draw_tiles(g, survey, ended, target, faults, out), reached};
 }
 
 } // namespace celflip

@@ -117,6 +117,26 @@ byte_vec planar_from_values(int width, int height, int planes,
     return out;
 }
 
+int planar_byte(std::span<const std::uint8_t> planar, int width, int planes, int first, int x,
+                int y) {
+    const int rb = row_bytes(width);
+    int v = 0;
+    for (int k = 0; k < 8 && first + k < planes; ++k) {
+        const std::uint8_t b =
+            planar[static_cast<std::size_t>((y * planes + first + k) * rb + x / 8)];
+        v |= ((b >> (7 - x % 8)) & 1) << k;
+    }
+    return v;
+}
+
+std::uint32_t planar_value(std::span<const std::uint8_t> planar, int width, int planes, int x,
+                           int y) {
+    std::uint32_t v = 0;
+    for (int first = 0; first < planes && first < 32; first += 8)
+        v |= static_cast<std::uint32_t>(planar_byte(planar, width, planes, first, x, y)) << first;
+    return v;
+}
+
 byte_vec byterun1(std::span<const std::uint8_t> data) {
     byte_vec out;
     std::size_t i = 0;

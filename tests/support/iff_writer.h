@@ -42,6 +42,14 @@ int row_bytes(int width);
 byte_vec planar_from_values(int width, int height, int planes,
                             const std::vector<std::uint32_t>& values);
 
+// The value of pixel (x, y) of an interleaved planar bitmap: bit p from plane
+// p, for the first 32 planes at most.
+std::uint32_t planar_value(std::span<const std::uint8_t> planar, int width, int planes, int x,
+                           int y);
+// The 8-bit number whose bit k is pixel (x, y)'s bit in plane first + k.
+int planar_byte(std::span<const std::uint8_t> planar, int width, int planes, int first, int x,
+                int y);
+
 // ByteRun1 packing of a whole stream (runs of 3 or more become repeats).
 byte_vec byterun1(std::span<const std::uint8_t> data);
 // ByteRun1 packing row by row, as ILBM writers do: no run or literal crosses
