@@ -4,7 +4,7 @@
 // animated PNG. Pure functions over the ranges of decode/colour_ranges.h and
 // the picture's CMAP; nothing is drawn here.
 //
-// The model, as the notes on the three range chunks settle it:
+// The model, and the choices made where players of these files disagree:
 // * Every range runs on its own clock from t = 0 and makes step k at k x
 //   step (seconds, exact); at the instant of a step the new colours hold.
 // * The palette at t starts from the CMAP (registers it leaves out black)
@@ -17,7 +17,7 @@
 // * HAM: the base registers cycle; a caller draws HAM frames again in true
 //   colour from palette_at(), since a base register changes whole rows.
 //
-// Who calls what (the wiring round):
+// Who calls what:
 // * convert handlers (src/convert): read_colour_ranges() once the picture's
 //   header chunks are known; the ranges go into the description, and into
 //   a still PNG through grafx2_ranges.h.
