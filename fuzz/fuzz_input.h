@@ -11,6 +11,11 @@
 //             height is what the destination size holds.
 // fuzz_delta: [width be16] [height be16] [planes u8] [method u8] [bits be32]
 //             [DLTA data...]
+// fuzz_cycle: [planes u8] [mode u8] [frame cap be16] [shown registers, 32
+//             bytes, register r in bit r % 8 of byte r / 8] then range
+//             records [kind u8: CRNG, CCRT, DRNG by kind % 3] [length u8]
+//             [chunk data...]. Mode bits: cycle_* below; bits 4-7 pick how
+//             many distinct colours the CMAP holds (16 x (n + 1)).
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +31,13 @@ inline constexpr std::int64_t max_harness_buffer = std::int64_t{1} << 18;
 inline constexpr std::size_t max_body_dest = std::size_t{1} << 16;
 
 inline constexpr std::uint32_t vertical_mask_flag = 0x100;
+
+inline constexpr std::size_t cycle_prefix_bytes = 36;
+inline constexpr std::uint8_t cycle_ham = 0x1, cycle_half_brite = 0x2, cycle_pbm = 0x4,
+                              cycle_pal_clock = 0x8;
+// The harness takes the frame cap modulo this (plus 1): every frame applies
+// every range, so the cap bounds the time an input takes.
+inline constexpr std::uint32_t cycle_most_frames = 1000;
 
 struct body_params {
     int compression;

@@ -8,7 +8,9 @@
 // With a folder of real files as well, each file seeds fuzz_convert as it
 // stands, and its BODY and DLTA chunks, with the BMHD and ANHD before them,
 // seed the decoder harnesses.
-//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, api, body and delta)
+// The colour-cycling harness gets range chunks in the layouts of real files
+// (and those of the real files themselves).
+//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, api, body, delta and cycle)
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -17,6 +19,7 @@
 
 #include "fuzz_input.h"
 #include "support/anim_encoders.h"
+#include "support/cycle_writers.h"
 #include "support/family_writers.h"
 #include "support/iff_writer.h"
 #include "support/rare_writers.h"
@@ -74,6 +77,24 @@ byte_vec delta_seed(int width, int height, int planes, int method, std::uint32_t
     return out;
 }
 
+// A fuzz_cycle input: planes, mode bits, frame cap, registers low..high
+// shown, then the range records (kind 0 CRNG, 1 CCRT, 2 DRNG).
+byte_vec cycle_seed(int planes, std::uint8_t mode, std::uint32_t cap, int low, int high,
+                    const std::vector<std::pair<int, byte_vec>>& ranges) {
+    byte_vec out{static_cast<std::uint8_t>(planes), mode};
+    fixture::put_be16(out, cap);
+    byte_vec shown(32, 0);
+    for (int r = low; r <= high; ++r)
+        shown[static_cast<std::size_t>(r / 8)] |= static_cast<std::uint8_t>(1 << (r % 8));
+    fixture::append(out, shown);
+    for (const auto& [kind, data] : ranges) {
+        out.push_back(static_cast<std::uint8_t>(kind));
+        out.push_back(static_cast<std::uint8_t>(data.size()));
+        fixture::append(out, data);
+    }
+    return out;
+}
+
 byte_vec read(const fs::path& path) {
     byte_vec data;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -96,7 +117,8 @@ std::uint32_t be(const byte_vec& d, std::size_t at, int n) {
 // does; a file that is not IFF yields nothing.
 template <class Save> void seed_from_file(const std::string& name, const byte_vec& f, Save save) {
     std::uint32_t width = 0, height = 0, planes = 0, compression = 0, masking = 0;
-    std::uint32_t method = 5, bits = 0;
+    std::uint32_t method = 5, bits = 0, camg = 0;
+    std::vector<std::pair<int, byte_vec>> ranges;
     int n = 0;
     for (std::size_t at = 12; at + 8 <= f.size(); ++n) {
         const std::string id(f.begin() + static_cast<long>(at),
@@ -109,6 +131,10 @@ template <class Save> void seed_from_file(const std::string& name, const byte_ve
         if (id == "BMHD") {
             width = be(data, 0, 2), height = be(data, 2, 2), planes = be(data, 8, 1);
             masking = be(data, 9, 1), compression = be(data, 10, 1);
+        } else if (id == "CAMG") {
+            camg = be(data, 0, 4);
+        } else if (id == "CRNG" || id == "CCRT" || id == "DRNG") {
+            ranges.emplace_back(id == "CRNG" ? 0 : id == "CCRT" ? 1 : 2, data);
         } else if (id == "ANHD") {
             method = be(data, 0, 1), bits = be(data, 20, 4);
         } else if (id == "BODY") {
@@ -125,6 +151,12 @@ template <class Save> void seed_from_file(const std::string& name, const byte_ve
         }
         at = begin + size + (id == "FORM" ? 0 : size % 2);
     }
+    if (!ranges.empty() && ranges.size() < 256) {
+        const std::uint8_t mode =
+            static_cast<std::uint8_t>(((camg & 0x800) ? fuzzing::cycle_ham : 0) |
+                                      ((camg & 0x80) ? fuzzing::cycle_half_brite : 0));
+        save("cycle", name, cycle_seed(static_cast<int>(planes), mode, 999, 0, 255, ranges));
+    }
 }
 
 } // namespace
@@ -135,7 +167,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "api", "body", "delta"}) fs::create_directories(root / sub);
+    for (const char* sub : {"convert", "api", "body", "delta", "cycle"})
+        fs::create_directories(root / sub);
     int written = 0, failed = 0;
     int api_format = 0;
     auto save = [&](const char* sub, const std::string& name, const byte_vec& data) {
@@ -387,6 +420,54 @@ int main(int argc, char** argv) {
         fixture::put_be32(cat, static_cast<std::uint32_t>(inner.size()));
         fixture::append(cat, inner);
         save("convert", "cat_rgfx.iff", cat);
+    }
+
+    // Colour ranges as real files hold them: DPaint's six CRNGs, overlaps,
+    // Extra-Half-Brite, PC DPaint's sixteen, Graphicraft's CCRT and DPaint
+    // IV's DRNG with register and colour cells; damaged ones among them.
+    {
+        using fixture::ccrt_data, fixture::crng_data, fixture::drng_data;
+        const std::uint16_t on = 1, down = 3;
+        std::vector<std::pair<int, byte_vec>> dpaint{{0, crng_data(5120, on, 20, 31)},
+                                                     {0, crng_data(2560, on, 3, 7)}};
+        for (int i = 0; i < 4; ++i) dpaint.emplace_back(0, crng_data(2560, on, 0, 0));
+        save("cycle", "dpaint", cycle_seed(5, 0, 999, 0, 31, dpaint));
+        save("cycle", "dpaint_pal_cap10",
+             cycle_seed(5, fuzzing::cycle_pal_clock, 9, 0, 31, dpaint));
+        save("cycle", "unused_range",
+             cycle_seed(5, 0, 999, 0, 13,
+                        {{0, crng_data(5187, down, 20, 31)},
+                         {0, crng_data(2560, down, 1, 7)},
+                         {0, crng_data(2560, down, 8, 13)}}));
+        save("cycle", "overlap",
+             cycle_seed(5, 0x30, 999, 0, 31,
+                        {{0, crng_data(5120, on, 8, 15)}, {0, crng_data(2560, down, 15, 18)}}));
+        save("cycle", "half_brite",
+             cycle_seed(6, fuzzing::cycle_half_brite, 999, 0, 31,
+                        {{0, crng_data(8192, on, 1, 3)}, {1, ccrt_data(1, 10, 12, 0, 50000)}}));
+        std::vector<std::pair<int, byte_vec>> pbm{{0, crng_data(2000, 0, 16, 31)}};
+        for (int i = 0; i < 15; ++i) pbm.emplace_back(0, crng_data(0, 0, 0, 0));
+        save("cycle", "pbm", cycle_seed(8, fuzzing::cycle_pbm, 999, 0, 255, pbm));
+        save("cycle", "damaged",
+             cycle_seed(5, 0, 999, 0, 31,
+                        {{0, crng_data(192, 0x17F1, 0, 0, 25088)},
+                         {0, crng_data(3584, 0x25, 21, 27)},
+                         {0, crng_data(20000, on, 3, 7)},
+                         {0, byte_vec{0, 0, 10}},
+                         {1, ccrt_data(2, 3, 7, 1, 0)},
+                         {1, ccrt_data(1, 3, 7, -1, 0)}}));
+        save("cycle", "graphicraft",
+             cycle_seed(5, 0, 999, 0, 31,
+                        {{1, ccrt_data(1, 2, 9, 0, 100000)},
+                         {1, ccrt_data(-1, 12, 15, 1, 1)},
+                         {1, ccrt_data(1, 20, 21, 0, 999983)}}));
+        save("cycle", "dpaint4",
+             cycle_seed(5, 0, 999, 0, 31,
+                        {{2, drng_data(0, 5, 8192, on,
+                                       {{1, {255, 128, 0}}, {2, {0, 0, 255}}, {4, {0, 255, 0}}},
+                                       {{0, 1}, {3, 2}})},
+                         {2, drng_data(0, 9, 2730, on, {}, {{0, 20}, {4, 22}, {9, 25}})},
+                         {2, drng_data(0, 5, 2560, on, {}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}})}}));
     }
 
     // Animations: frames of a moving test card, each delta made against the

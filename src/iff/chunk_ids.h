@@ -43,6 +43,12 @@ inline constexpr fourcc id_dbod{{'D', 'B', 'O', 'D'}};
 inline constexpr fourcc id_dchg{{'D', 'C', 'H', 'G'}};
 inline constexpr fourcc id_tvdc{{'T', 'V', 'D', 'C'}};
 
+// Colour ranges (decode/colour_ranges.h): Deluxe Paint's, Graphicraft's and
+// DPaint IV's.
+inline constexpr fourcc id_crng{{'C', 'R', 'N', 'G'}};
+inline constexpr fourcc id_ccrt{{'C', 'C', 'R', 'T'}};
+inline constexpr fourcc id_drng{{'D', 'R', 'N', 'G'}};
+
 inline constexpr fourcc type_pbm{{'P', 'B', 'M', ' '}};
 inline constexpr fourcc type_acbm{{'A', 'C', 'B', 'M'}};
 inline constexpr fourcc type_rgbn{{'R', 'G', 'B', 'N'}};

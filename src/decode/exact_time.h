@@ -1,0 +1,51 @@
+#pragma once
+// Exact times for colour cycling: seconds as fractions of two 64-bit
+// integers in lowest terms. Step periods (16384 / (60 x rate) s, or a
+// Graphicraft time in microseconds), the instants at which ranges step, the
+// length of a whole loop and the delays of its frames are all such
+// fractions; no floating point is used, so every platform (32-bit builds and
+// WebAssembly included) gets the same frames and the same delays.
+//
+// Products are formed in 128 bits (a portable pair of 64-bit words, as not
+// every target has a 128-bit integer type), so comparisons and quotients
+// never overflow. A result that does not fit 64 bits in lowest terms is
+// refused (std::nullopt); `add_narrowed` instead keeps a close fraction that
+// does fit, for running sums that may lose precision but must go on.
+#include <cstdint>
+#include <optional>
+
+namespace celflip {
+
+struct fraction {
+    std::uint64_t num = 0;
+    std::uint64_t den = 1; // never 0
+
+    friend bool operator==(const fraction&, const fraction&) = default;
+};
+
+// num / den in lowest terms; a den of 0 gives 0 (callers never pass one).
+fraction make_fraction(std::uint64_t num, std::uint64_t den);
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int compare(const fraction& a, const fraction& b);
+
+std::optional<fraction> add(const fraction& a, const fraction& b);
+// a - b; std::nullopt also when b is above a.
+std::optional<fraction> subtract(const fraction& a, const fraction& b);
+std::optional<fraction> multiply(const fraction& a, std::uint64_t k);
+// The least common multiple of two positive fractions in lowest terms, the
+// smallest fraction both divide a whole number of times:
+// lcm(a/b, c/d) = lcm(a, c) / gcd(b, d).
+std::optional<fraction> lcm(const fraction& a, const fraction& b);
+
+// a + b exactly when the result fits in lowest terms, else the exact terms
+// shifted right together until they fit: a relative error below 2^-31 for
+// any sum under 2^32 (seconds: 136 years).
+fraction add_narrowed(const fraction& a, const fraction& b);
+
+// floor(a / b) for b above 0, at most UINT64_MAX.
+std::uint64_t floor_quotient(const fraction& a, const fraction& b);
+// a x k rounded to the nearest whole number, halves up; at most UINT64_MAX.
+std::uint64_t round_product(const fraction& a, std::uint64_t k);
+
+} // namespace celflip
