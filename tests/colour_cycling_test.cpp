@@ -22,7 +22,7 @@
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
 #include "iff/group.h"
-#include "render/planar_values.h"
+#include "render/cydraw.h"
 #include "support/cycle_writers.h"
 #include "support/file_bytes.h"
 
@@ -801,9 +801,13 @@ std::optional<corpus_picture> read_picture(const std::vector<std::uint8_t>& file
         layout = {rb * static_cast<std::size_t>(planes), rb, mask};
     if (!decode_body(body, planar, u8_at(bmhd, bmhd_at_compression), layout).status.ok())
         return std::nullopt;
+    // The pixel values, as the renderer gives them for a frame of indexes.
     std::vector<std::uint8_t> values(static_cast<std::size_t>(width) *
                                      static_cast<std::size_t>(height));
-    if (!planar_values(planar, width, height, planes, values)) return std::nullopt;
+    const auto g = make_geometry(width, height, planes);
+    if (!g || !cydraw(planar, *g, image_state{}, {},
+                      make_target(values, celflip::pixel_format::indexes, *g)))
+        return std::nullopt;
     const int base_bits = planes - 2;
     for (const std::uint8_t v : values) {
         if (ham && (planes == 6 || planes == 8)) {
