@@ -132,6 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     celflip_frame b;
     if (celflip_next_frame(bmp, &b) != CELFLIP_END) std::abort();
     celflip_close(bmp);
+    // The description agrees with what was handed out.
+    const celflip_description* info = celflip_describe(d);
+    if (!info || info->frame_count != static_cast<size_t>(frames)) std::abort();
+    for (size_t i = 0; i < info->fault_count; ++i) {
+        const celflip_fault_entry& e = info->faults[i];
+        if (std::strlen(e.text) != e.text_length || e.offset > size) std::abort();
+    }
+    if (info->worst_fault != celflip_worst_fault(d)) std::abort();
     const celflip_status worst = celflip_worst_fault(d);
     if (worst == CELFLIP_END || worst == CELFLIP_INVALID_ARGUMENT) std::abort();
     celflip_close(d);

@@ -308,3 +308,79 @@ TEST(Api, DecodersInterleavedGiveWhatEachGivesAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// The description holds the facts the report shows: what the input is, its
+// first picture, the delta methods and frame times, the faults with the
+// chunk and offset each was met at and its report line.
+TEST(Api, DescriptionHoldsTheReportsFacts) {
+    const auto palette = fixture::ramp_palette(16);
+    const auto planar = [](int w, int h, int planes, std::uint32_t v) {
+        return fixture::planar_from_values(
+            w, h, planes, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), v));
+    };
+    const byte_vec ham = fixture::ilbm(16, 2, 6, palette, planar(16, 2, 6, 0x21), 1, 0x800, true);
+    const byte_vec anim = fixture::anim5(
+        16, 2, 4, palette, {planar(16, 2, 4, 1), planar(16, 2, 4, 2), planar(16, 2, 4, 3)});
+    const byte_vec short_body{0x01, 0xFF, 0xFF};
+    const byte_vec damaged = fixture::form(
+        "ILBM", {fixture::bmhd(16, 2, 1), fixture::cmap(palette), fixture::body(short_body)});
+    const std::size_t body_at = damaged.size() - fixture::body(short_body).size();
+    const byte_vec sound = fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0))});
+
+    const auto describe = [](const byte_vec& file, auto check) {
+        celflip_decoder* d = nullptr;
+        ASSERT_EQ(celflip_open(file.data(), file.size(), nullptr, &d), CELFLIP_OK);
+        celflip_frame f;
+        while (celflip_next_frame(d, &f) == CELFLIP_OK) {
+        }
+        const celflip_description* info = celflip_describe(d);
+        ASSERT_NE(info, nullptr);
+        check(*info);
+        celflip_close(d);
+    };
+    describe(ham, [](const celflip_description& i) {
+        EXPECT_EQ(std::string(i.form_type, 4), "ILBM");
+        EXPECT_STREQ(i.family, "ILBM");
+        EXPECT_EQ(i.has_picture, 1);
+        EXPECT_EQ(i.width, 16);
+        EXPECT_EQ(i.height, 2);
+        EXPECT_EQ(i.planes, 6);
+        EXPECT_STREQ(i.display_mode, "HAM6");
+        EXPECT_EQ(i.colours, 16);
+        EXPECT_EQ(i.compression, 1);
+        EXPECT_EQ(i.has_camg, 1);
+        EXPECT_EQ(i.camg, 0x800u);
+        EXPECT_EQ(i.frame_count, 1u);
+        EXPECT_EQ(i.fault_count, 0u);
+        EXPECT_EQ(i.worst_fault, CELFLIP_OK);
+    });
+    describe(anim, [](const celflip_description& i) {
+        EXPECT_STREQ(i.family, "ANIM");
+        EXPECT_STREQ(i.display_mode, "palette");
+        ASSERT_EQ(i.delta_method_count, 1u);
+        EXPECT_EQ(i.delta_methods[0], 5);
+        ASSERT_EQ(i.frame_count, 3u);
+        EXPECT_EQ(i.frame_jiffies[2], 1);
+    });
+    describe(damaged, [&](const celflip_description& i) {
+        ASSERT_EQ(i.fault_count, 1u);
+        EXPECT_EQ(i.faults[0].kind, CELFLIP_MALFORMED);
+        EXPECT_EQ(std::string(i.faults[0].chunk, 4), "BODY");
+        EXPECT_EQ(i.faults[0].offset, body_at);
+        EXPECT_EQ(i.faults[0].frame, 0);
+        EXPECT_STREQ(i.faults[0].text, "--> malformed: BODY fills 2 of 4 bytes");
+        EXPECT_EQ(i.worst_fault, CELFLIP_MALFORMED);
+    });
+    describe(sound, [](const celflip_description& i) {
+        EXPECT_EQ(std::string(i.form_type, 4), "8SVX");
+        EXPECT_EQ(i.family, nullptr);
+        EXPECT_EQ(i.has_picture, 0);
+        ASSERT_EQ(i.fault_count, 1u);
+        EXPECT_EQ(i.faults[0].kind, CELFLIP_UNSUPPORTED);
+    });
+    EXPECT_EQ(celflip_describe(nullptr), nullptr);
+}
+
+} // namespace

@@ -175,6 +175,66 @@ CELFLIP_API size_t celflip_text_count(const celflip_decoder* decoder);
 CELFLIP_API celflip_status celflip_text_at(const celflip_decoder* decoder, size_t index,
                                            celflip_text* text);
 
+/* A fault as the report names it. */
+typedef struct celflip_fault_entry {
+    celflip_status kind; /* CELFLIP_ENDED_EARLY, CELFLIP_UNSUPPORTED or CELFLIP_MALFORMED */
+    char chunk[4];       /* the ID of the chunk it was met in (zeros when none was read) */
+    uint64_t offset;     /* where that chunk's header starts in the input */
+    int32_t frame;       /* the frame being made, counted as celflip_frame.number */
+    const char* text;    /* the report line that names it, NUL-terminated */
+    size_t text_length;
+} celflip_fault_entry;
+
+/* A nested FORM that holds no picture (a sound in an animation), passed over. */
+typedef struct celflip_skipped_form {
+    char type[4];    /* its form type, such as "8SVX" */
+    uint64_t offset; /* where its header starts in the input */
+    uint32_t size;   /* its size field */
+} celflip_skipped_form;
+
+/* What a decoder has found out about its input: the facts its report shows.
+ * They grow as frames are decoded; after CELFLIP_END they cover the whole
+ * input. Strings are NUL-terminated and fixed ("ILBM", "HAM6", ...). */
+typedef struct celflip_description {
+    char group[4];     /* the outer group's ID: "FORM", "FOR4", "CAT ", "LIST", ... */
+    char form_type[4]; /* its form type: "ILBM", "ANIM", "8SVX", ... */
+    /* The family Celflip reads it as: "ILBM", "ANIM", "PBM", "ACBM", "RGBN",
+     * "RGB8", "DEEP", "Maya", "CD-i" or "RGFX"; NULL for a form it does not
+     * draw. */
+    const char* family;
+    /* The picture of the first frame; has_picture 0 until a frame is out. */
+    int32_t has_picture;
+    int32_t width, height;
+    int32_t planes; /* bitplanes of ILBM, ACBM and ANIM pictures (PBM: 8); 0 for chunky ones */
+    /* "palette", "Extra-Half-Brite", "HAM6", "HAM8" or "true colour". */
+    const char* display_mode;
+    const char* line_palette; /* "SHAM", "CTBL" or "PCHG" when one is used, else NULL */
+    int32_t colours;          /* of the colour map, or the palette's entries */
+    int32_t masking;          /* BMHD masking: 0 none, 1 mask plane, 2 colour, 3 lasso */
+    int32_t compression;      /* BMHD compression */
+    int32_t aspect_x, aspect_y;
+    int32_t has_camg;
+    uint32_t camg;
+    /* The delta methods the DLTA chunks name, in the order first met. */
+    size_t delta_method_count;
+    const int32_t* delta_methods;
+    /* The ANHD time of each frame handed out, in 1/60 s (0 where none). */
+    size_t frame_count;
+    const int32_t* frame_jiffies;
+    /* Every fault, in the order met; faults past the first 1000 are only
+     * counted in faults_left_out. */
+    size_t fault_count;
+    const celflip_fault_entry* faults;
+    uint64_t faults_left_out;
+    celflip_status worst_fault; /* as celflip_worst_fault */
+    size_t skipped_form_count;
+    const celflip_skipped_form* skipped_forms;
+} celflip_description;
+
+/* The decoder's description of its input so far; valid until the next call
+ * on the decoder. NULL for a null decoder or when there is no memory for it. */
+CELFLIP_API const celflip_description* celflip_describe(celflip_decoder* decoder);
+
 /* Receives the bytes of an encoded file, in order, in one or more pieces.
  * Returns nonzero when it took them all, 0 to stop the encoding. */
 typedef int (*celflip_write_fn)(void* context, const uint8_t* data, size_t size);

@@ -12,22 +12,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "api/decoder.h"
 #include "celflip/celflip.h"
 #include "convert/convert.h"
 #include "core/big_buffer.h"
 #include "core/image.h"
 #include "iff/formats.h"
 #include "iff/texts.h"
-
-struct celflip_decoder {
-    celflip_options options{};
-    celflip::report out;
-    celflip::converter conversion;
-    std::vector<celflip::text_chunk> texts;
-    std::vector<std::uint8_t> mask; // the mask plane, one byte a pixel
-    std::int32_t handed_out = 0;
-    celflip_status stopped = CELFLIP_OK; // set when the decoder gives no more frames
-};
 
 namespace {
 
@@ -38,20 +29,6 @@ using celflip::default_max_buffer_bytes;
 constexpr std::int64_t host_max_buffer_bytes =
     std::max(default_max_buffer_bytes,
              static_cast<std::int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / 4));
-
-celflip_status status_of(celflip::decode_fault fault) {
-    switch (fault) {
-    case celflip::decode_fault::none:
-        return CELFLIP_OK;
-    case celflip::decode_fault::ended_early:
-        return CELFLIP_ENDED_EARLY;
-    case celflip::decode_fault::unsupported:
-        return CELFLIP_UNSUPPORTED;
-    case celflip::decode_fault::malformed:
-        return CELFLIP_MALFORMED;
-    }
-    return CELFLIP_MALFORMED;
-}
 
 void pass_line(void* context, const char* line, std::size_t length) {
     const auto* d = static_cast<const celflip_decoder*>(context);
@@ -141,7 +118,7 @@ celflip_status fill_frame(celflip_decoder* d, const celflip::frame_view& f, celf
         frame->transparent_rgb[2] = celflip::clamp_component(f.transparent_rgb.b);
     }
     frame->mask = has_mask ? d->mask.data() : nullptr;
-    frame->fault = status_of(f.fault);
+    frame->fault = celflip::status_of(f.fault);
     return CELFLIP_OK;
 }
 
@@ -240,7 +217,7 @@ celflip_status celflip_next_frame(celflip_decoder* d, celflip_frame* frame) {
 celflip_status celflip_worst_fault(const celflip_decoder* d) {
     if (!d) return CELFLIP_INVALID_ARGUMENT;
     if (d->stopped == CELFLIP_OUT_OF_MEMORY) return CELFLIP_OUT_OF_MEMORY;
-    return status_of(d->conversion.state.faults.worst);
+    return celflip::status_of(d->conversion.state.faults.worst);
 }
 
 size_t celflip_text_count(const celflip_decoder* d) {

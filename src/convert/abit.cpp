@@ -13,7 +13,7 @@ namespace celflip {
 frame_outcome handle_abit(run_state& state, const chunk& c, report& out) {
     say(out, "Loading ABIT");
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(state.faults, c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     frame_buffers& buffers = state.buffers;
     const decode_status status = decode_abit(c.data, state.picture.geometry, buffers.front);

@@ -11,8 +11,8 @@
 namespace celflip {
 namespace {} // namespace
 
-void handle_anhd(frame_header& anhd, const chunk& c, report& out) {
-    report_cut_short(c, out);
+void handle_anhd(frame_header& anhd, fault_record& faults, const chunk& c, report& out) {
+    report_cut_short(faults, c, out);
     const int operation = u8_at(c.data, anhd_at_operation);
     const std::int32_t reltime = as_signed32(be32_at(c.data, anhd_at_reltime));
     const std::int32_t frame_rate = reltime == 0 ? 0 : jiffies_per_second / reltime;

@@ -12,7 +12,7 @@ namespace celflip {
 
 void handle_bmhd(picture_header& picture, frame_buffers& buffers, fault_record& faults,
                  std::int64_t max_buffer_bytes, const chunk& c, report& out) {
-    report_cut_short(c, out);
+    report_cut_short(faults, c, out);
     const std::int32_t width = be16_at(c.data, bmhd_at_width);
     const std::int32_t height = be16_at(c.data, bmhd_at_height);
     const std::int32_t planes = u8_at(c.data, bmhd_at_planes);

@@ -77,8 +77,7 @@ frame_outcome draw_rgbn(run_state& state, const chunk& c, rgbn_form form, report
         form == rgbn_form::rgbn ? "--> Run-length pixels (RGBN)" : "--> Run-length pixels (RGB8)");
     const pixel_target target = prepare_frame(state, picture.geometry, frame_kind{});
     if (picture.compression != compression_rgbn) {
-        say(out, "Unknown compression method!");
-        state.faults.note(decode_fault::unsupported);
+        say_fault(state.faults, decode_fault::unsupported, out, "Unknown compression method!");
         return frame_outcome::drawn;
     }
     const decode_status status = decode_rgbn(c.data, form, target);
@@ -121,24 +120,23 @@ void report_body(const body_result& result, int compression, bool cut_short, fau
             say(out, "Exit due to size ", result.ended_on_control, " / ", result.ended_on_control);
         say(out, "Uncompressed bytes ", result.decoded);
     } else {
-        say(out, "Unknown compression method!");
-        faults.note(decode_fault::unsupported);
+        say_fault(faults, decode_fault::unsupported, out, "Unknown compression method!");
         return;
     }
     if (cut_short) return; // the input's end, already reported
     if (result.filled < result.picture_bytes) {
-        say(out, "--> malformed: BODY fills", result.filled, "of", result.picture_bytes, "bytes");
-        faults.note(decode_fault::malformed);
+        say_fault(faults, decode_fault::malformed, out, "--> malformed: BODY fills", result.filled,
+                  "of", result.picture_bytes, "bytes");
     } else if (result.overrun > 0) {
-        say(out, "--> malformed: BODY runs past the picture by", result.overrun, "bytes");
-        faults.note(decode_fault::malformed);
+        say_fault(faults, decode_fault::malformed, out,
+                  "--> malformed: BODY runs past the picture by", result.overrun, "bytes");
     }
 }
 
 frame_outcome handle_body(run_state& state, const chunk& c, report& out) {
     say(out, "Loading BODY");
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(state.faults, c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     const fourcc form = state.walk.form_type;
     if (same_id(form, type_pbm)) return draw_pbm(state, c, out);

@@ -16,16 +16,17 @@ namespace {
 constexpr std::size_t half_brite_base = 32;
 } // namespace
 
-void handle_camg(picture_header& picture, const chunk& c, report& out) {
+void handle_camg(picture_header& picture, fault_record& faults, const chunk& c, report& out) {
     say(out, "Loading CAMG");
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(faults, c, out);
     const std::uint32_t mode = be32_at(c.data, 0);
     if ((mode & camg_upper_half) != 0 && (mode & camg_extended_mode) == 0) {
         say(out, "--> Bogus display mode ignored");
         return;
     }
     picture.camg_mode = mode;
+    picture.camg_seen = true;
     if (mode & camg_extra_half_brite) {
         say(out, "--> Extra Half Bright (EHB)");
         picture.ehb = true;

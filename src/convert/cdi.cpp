@@ -54,7 +54,7 @@ group_step read_chunks(group_children& children, run_state& state, cdi_chunks& k
     group_step step;
     while ((step = children.next(c)) == group_step::child) {
         if (same_id(c.id, id_ihdr)) {
-            report_family_header("Image Header", c, out);
+            report_family_header(faults, "Image Header", c, out);
             const decode_status s = read_ihdr(c.data, c.size, k.header);
             if (c.data.size() >= ihdr_bytes && c.size >= ihdr_bytes) {
                 say(out, "--> Dimensions  : ", k.header.width, " x ", k.header.height);
@@ -64,25 +64,25 @@ group_step read_chunks(group_children& children, run_state& state, cdi_chunks& k
             k.have_header = true;
             k.header_usable = report_status(faults, s, out);
         } else if (same_id(c.id, id_ipar)) {
-            report_family_header("Image Parameters", c, out);
+            report_family_header(faults, "Image Parameters", c, out);
             read_ipar(c, state.picture, out);
         } else if (same_id(c.id, id_plte)) {
-            report_family_header("Palette", c, out);
+            report_family_header(faults, "Palette", c, out);
             const decode_status s = read_plte(c.data, c.size, k.palette);
             if (s.ok())
                 say(out, "--> Colours  : ", k.palette.count, "from register", k.palette.first);
             report_status(faults, s, out);
         } else if (same_id(c.id, id_idat)) {
-            report_family_header("Image Data", c, out);
+            report_family_header(faults, "Image Data", c, out);
             k.idat = c;
             k.have_idat = true;
         } else if (same_id(c.id, id_yuvs)) {
-            report_family_header("DYUV Start Values", c, out);
+            report_family_header(faults, "DYUV Start Values", c, out);
             say(out, "--> Lines  : ", static_cast<std::int64_t>(c.data.size() / yuvs_entry_bytes));
             k.yuvs = c;
             k.have_yuvs = true;
         } else {
-            report_family_chunk(c, out);
+            report_family_chunk(faults, c, out);
         }
     }
     return step;
@@ -120,6 +120,7 @@ family_outcome handle_cdi(run_state& state, const family_group& g, report& out) 
     report_group_step(faults, step, out);
     const family_outcome refused{frame_outcome::no_image, children.position()};
     const bool ended = g.cut_short || step == group_step::header_cut_short;
+    faults.at(g.id, g.start());
     if (!report_missing(faults, k.have_header, ended, "IMAG ends before its IHDR",
                         "IMAG without IHDR", out) ||
         !k.header_usable ||
@@ -130,6 +131,7 @@ family_outcome handle_cdi(run_state& state, const family_group& g, report& out) 
         report_status(faults, malformed("CD-i palette coding without PLTE"), out);
         return refused;
     }
+    faults.at(k.idat.id, k.idat.start);
     const decode_status status = draw_idat(state, k, out);
     if (state.picture.stage == picture_stage::refused) return refused;
     return {family_frame(faults, status, k.idat.cut_short(), out), children.position()};

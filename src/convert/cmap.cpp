@@ -15,12 +15,12 @@ constexpr std::int64_t palette_entries = 256;
 constexpr std::int64_t half_brite_base = 32;
 } // namespace
 
-void handle_cmap(picture_header& picture, const chunk& c, report& out) {
+void handle_cmap(picture_header& picture, fault_record& faults, const chunk& c, report& out) {
     const std::int64_t n = c.size / 3;
     say(out, "Loading Colour Map");
     say(out, "--> Size  : ", c.size);
     say(out, "--> Colours  : ", n);
-    report_cut_short(c, out);
+    report_cut_short(faults, c, out);
     auto& palette = picture.image.palette;
     for (std::int64_t i = 0; i < std::min(n, palette_entries); ++i) {
         const auto at = static_cast<std::size_t>(3 * i);

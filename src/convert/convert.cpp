@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+#include "convert/faults.h"
 #include "convert/handlers.h"
 #include "convert/walk.h"
 #include "iff/chunk.h"
 #include "iff/chunk_ids.h"
 #include "iff/formats.h"
 #include "iff/group.h"
+#include "render/cydraw.h"
 
 namespace celflip {
 namespace {
@@ -31,6 +33,62 @@ bool is_group(const fourcc& id) {
     return false;
 }
 
+// The family a form type is, as the description names it; null for another.
+const char* family_name(const fourcc& type) {
+    struct naming {
+        const fourcc* type;
+        const char* name;
+    };
+    static constexpr naming names[] = {
+        {&type_ilbm, "ILBM"}, {&type_anim, "ANIM"}, {&type_pbm, "PBM"},   {&type_acbm, "ACBM"},
+        {&type_rgbn, "RGBN"}, {&type_rgb8, "RGB8"}, {&type_deep, "DEEP"}, {&type_cimg, "Maya"},
+        {&type_imag, "CD-i"}, {&type_rgfx, "RGFX"},
+    };
+    for (const naming& n : names)
+        if (same_id(type, *n.type)) return n.name;
+    return nullptr;
+}
+
+// The facts of the first frame's picture. `planar`: drawn from bitplanes.
+void describe_first_picture(run_state& state, bool planar) {
+    input_description& d = state.description;
+    const picture_header& picture = state.picture;
+    const frame_buffers& buffers = state.buffers;
+    if (!d.family) d.family = family_name(state.walk.form_type);
+    d.has_picture = true;
+    d.width = buffers.geometry.width;
+    d.height = buffers.geometry.height;
+    d.planes = planar || same_id(state.walk.form_type, type_pbm) ? picture.geometry.planes : 0;
+    d.display_mode = buffers.kind.indexable ? "palette" : "true colour";
+    if (planar) {
+        switch (planar_mode_of(picture.image.ham, d.planes)) {
+        case planar_mode::palette:
+            d.display_mode = picture.ehb && d.planes == 6 ? "Extra-Half-Brite" : "palette";
+            break;
+        case planar_mode::ham6:
+            d.display_mode = "HAM6";
+            break;
+        case planar_mode::ham8:
+            d.display_mode = "HAM8";
+            break;
+        case planar_mode::true_colour:
+            break;
+        }
+        if (picture.lines_rank > 0 && picture.lines.height == picture.image.height)
+            d.line_palette = picture.lines_rank == 3   ? "PCHG"
+                             : picture.lines_rank == 2 ? "CTBL"
+                                                       : "SHAM";
+    }
+    d.colours = picture.cmap_seen ? static_cast<std::int32_t>(picture.cmap_colours)
+                                  : buffers.kind.palette_size;
+    d.masking = picture.masking;
+    d.compression = picture.compression;
+    d.aspect_x = picture.aspect_x;
+    d.aspect_y = picture.aspect_y;
+    d.has_camg = picture.camg_seen;
+    d.camg = picture.camg_mode;
+}
+
 // Whether the input holds all that the outer FORM's size announces, so that
 // a picture missing from it was never there.
 bool whole_form(const walk_state& walk) {
@@ -46,17 +104,16 @@ void finish(converter& c) {
     // end early: say what it is. Its BODY, if any, is not a picture's.
     if (c.pictures == 0 && !c.picture_form && is_group(c.id) && state.walk.family_pictures == 0 &&
         state.walk.input.size() >= outer_header_bytes) {
-        say(out, "No picture found:", c.id, c.type, "is not a picture form Celflip reads");
-        state.faults.note(decode_fault::unsupported);
+        say_fault(state.faults, decode_fault::unsupported, out, "No picture found:", c.id, c.type,
+                  "is not a picture form Celflip reads");
     } else if (c.frames == 0 && state.picture.cmap_seen && !state.faults.any() &&
                whole_form(state.walk)) {
         // A palette file, as paint programs save beside their pictures.
-        say(out, "No picture found: a colour map of", state.picture.cmap_colours,
-            "colours, no BODY");
-        state.faults.note(decode_fault::unsupported);
+        say_fault(state.faults, decode_fault::unsupported, out, "No picture found: a colour map of",
+                  state.picture.cmap_colours, "colours, no BODY");
     } else if (c.frames == 0) {
-        say(out, "Input ended early: no frame found");
-        state.faults.note(decode_fault::ended_early);
+        say_fault(state.faults, decode_fault::ended_early, out,
+                  "Input ended early: no frame found");
     }
     say(out, "Finished IFF conversion!");
     c.finished = true;
@@ -76,6 +133,9 @@ void start_conversion(converter& c, bytes input, const convert_limits& limits, r
     c.id = fourcc_at(header, 0);
     c.type = fourcc_at(header, 8);
     say(out, "Chunk ID", c.type);
+    state.description.group = c.id;
+    state.description.form_type = c.type;
+    state.description.family = family_name(c.type);
     c.picture_form = true;
     if (same_id(c.type, type_anim)) {
         say(out, "Animation");
@@ -94,8 +154,8 @@ void start_conversion(converter& c, bytes input, const convert_limits& limits, r
     state.walk.form_type = c.type;
     state.walk.alignment = alignment_of(c.id);
     if (header.size() < outer_header_bytes) {
-        say(out, "Input ended early: file header cut short");
-        state.faults.note(decode_fault::ended_early);
+        say_fault(state.faults, decode_fault::ended_early, out,
+                  "Input ended early: file header cut short");
     }
 }
 
@@ -109,6 +169,7 @@ bool next_frame(converter& c, frame_view& frame) {
             c.advance = false;
         }
         state.faults.frame_worst = decode_fault::none;
+        state.faults.frame = state.walk.frame_number;
         const walk_result turn = walk_chunks(state, out);
         // An animation goes on while its nested FORMs have not used up its
         // size; a file of the other families' pictures, to its end.
@@ -124,6 +185,8 @@ bool next_frame(converter& c, frame_view& frame) {
         if (turn.frame == frame_outcome::drawn) state.buffers.shown.clear(); // drawn by its decoder
         if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn) {
             ++c.pictures;
+            if (c.pictures == 1) describe_first_picture(state, turn.frame == frame_outcome::draw);
+            state.description.frame_jiffies.push_back(state.anhd.jiffies);
             describe_frame(state, frame);
             return true;
         }

@@ -16,7 +16,7 @@ void handle_deep_header(picture_header& picture, frame_buffers& buffers, fault_r
                         std::int64_t max_buffer_bytes, const chunk& c, report& out) {
     say(out, "Loading DEEP", c.id);
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(faults, c, out);
     decode_status status;
     if (same_id(c.id, id_dgbl))
         status = read_dgbl(c.data, picture.deep);
@@ -46,13 +46,12 @@ void handle_deep_header(picture_header& picture, frame_buffers& buffers, fault_r
 frame_outcome handle_dbod(run_state& state, const chunk& c, report& out) {
     say(out, "Loading DEEP", c.id);
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(state.faults, c, out);
     picture_header& picture = state.picture;
     if (picture.stage == picture_stage::deep_pixels_due) picture.stage = picture_stage::deep_ready;
     if (picture.stage != picture_stage::deep_ready || !picture.deep.have_globals) {
-        say(out, "Malformed file:", c.id, "without a usable DGBL, frame", state.walk.frame_number,
-            "not written");
-        state.faults.note(decode_fault::malformed);
+        say_fault(state.faults, decode_fault::malformed, out, "Malformed file:", c.id,
+                  "without a usable DGBL, frame", state.walk.frame_number, "not written");
         return frame_outcome::no_image;
     }
     // The frame is black where no DBOD draws, and transparent there when the

@@ -26,12 +26,13 @@ namespace celflip {
 
 frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     say(out, "Delta Chunk ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(state.faults, c, out);
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     const frame_header& anhd = state.anhd;
+    state.description.method_used(anhd.delta_method);
     if (anhd.interleave > interleave_two_frames_back) {
-        say(out, "Unsupported delta interleave", anhd.interleave);
-        state.faults.note(decode_fault::unsupported);
+        say_fault(state.faults, decode_fault::unsupported, out, "Unsupported delta interleave",
+                  anhd.interleave);
         return frame_outcome::draw;
     }
     frame_buffers& buffers = state.buffers;
@@ -47,10 +48,11 @@ frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
         decode_delta(c.data, anhd.delta_method, anhd.delta_bits, target, geometry);
     if (status.fault == decode_fault::unsupported) {
         if (status.detail == delta_interlaced)
-            say(out, "Unsupported delta method", anhd.delta_method, "with the interlace bit");
+            say_fault(state.faults, decode_fault::unsupported, out, "Unsupported delta method",
+                      anhd.delta_method, "with the interlace bit");
         else
-            say(out, "Unsupported delta method", anhd.delta_method);
-        state.faults.note(decode_fault::unsupported);
+            say_fault(state.faults, decode_fault::unsupported, out, "Unsupported delta method",
+                      anhd.delta_method);
         return frame_outcome::draw;
     }
     if (!status.ok()) {

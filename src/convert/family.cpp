@@ -61,31 +61,35 @@ chunk as_chunk(const group_child& c) {
 
 } // namespace
 
-void report_family_chunk(const group_child& c, report& out) {
+void report_family_chunk(fault_record& faults, const group_child& c, report& out) {
+    faults.at(c.id, c.start);
     const chunk k = as_chunk(c);
     say(out, "Unknown Chunk! ", k.id);
     say(out, "--> Size  : ", k.size);
-    report_cut_short(k, out);
+    report_cut_short(faults, k, out);
 }
 
-void report_family_header(const char* title, const group_child& c, report& out) {
+void report_family_header(fault_record& faults, const char* title, const group_child& c,
+                          report& out) {
+    faults.at(c.id, c.start);
     const chunk k = as_chunk(c);
     say(out, "Loading", title, k.id);
     say(out, "--> Size  : ", k.size);
-    report_cut_short(k, out);
+    report_cut_short(faults, k, out);
 }
 
-void report_family_cut_short(const group_child& c, report& out) {
-    report_cut_short(as_chunk(c), out);
+void report_family_cut_short(fault_record& faults, const group_child& c, report& out) {
+    faults.at(c.id, c.start);
+    report_cut_short(faults, as_chunk(c), out);
 }
 
 void report_group_step(fault_record& faults, group_step step, report& out) {
     if (step == group_step::header_cut_short) {
-        say(out, "Input ended early: chunk header cut short");
-        faults.note(decode_fault::ended_early);
+        say_fault(faults, decode_fault::ended_early, out,
+                  "Input ended early: chunk header cut short");
     } else if (step == group_step::bad_id) {
-        say(out, "--> malformed: a chunk ID that is not four printable characters");
-        faults.note(decode_fault::malformed);
+        say_fault(faults, decode_fault::malformed, out,
+                  "--> malformed: a chunk ID that is not four printable characters");
     }
 }
 

@@ -5,24 +5,22 @@ namespace celflip {
 
 bool report_status(fault_record& faults, const decode_status& status, report& out) {
     if (status.ok()) return true;
-    say(out, "-->", describe(status));
-    faults.note(status.fault);
+    say_fault(faults, status.fault, out, "-->", describe(status));
     return false;
 }
 
-void report_cut_short(const chunk& c, report& out) {
+void report_cut_short(fault_record& faults, const chunk& c, report& out) {
     if (c.size_never_filled) {
-        say(out, "--> malformed:", c.id, "size 0; decoded the",
-            static_cast<std::int64_t>(c.data.size()), "bytes after it");
-        return;
+        say_fault(faults, decode_fault::malformed, out, "--> malformed:", c.id,
+                  "size 0; decoded the", static_cast<std::int64_t>(c.data.size()),
+                  "bytes after it");
+    } else if (c.damaged_size()) {
+        say_fault(faults, decode_fault::malformed, out, "Malformed chunk:", c.id, "has size",
+                  c.size);
+    } else if (c.cut_short()) {
+        say_fault(faults, decode_fault::ended_early, out, "Input ended early:", c.id, "holds",
+                  static_cast<std::int64_t>(c.data.size()), "of", c.size, "bytes");
     }
-    if (c.damaged_size()) {
-        say(out, "Malformed chunk:", c.id, "has size", c.size);
-        return;
-    }
-    if (!c.cut_short()) return;
-    say(out, "Input ended early:", c.id, "holds", static_cast<std::int64_t>(c.data.size()), "of",
-        c.size, "bytes");
 }
 
 bool report_data_status(fault_record& faults, decode_status status, bool chunk_cut_short,

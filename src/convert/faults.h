@@ -10,13 +10,23 @@
 
 namespace celflip {
 
+// Says a line that names a fault of this kind, and keeps it.
+template <class... Operands>
+void say_fault(fault_record& faults, decode_fault kind, report& out, const Operands&... operands) {
+    std::string line = line_of(operands...);
+    report_append(out, line);
+    report_end_line(out);
+    faults.record(kind, std::move(line));
+}
+
 // Reports a decoder's fault as "--> <kind>: <detail>" and keeps it; nothing
 // for a status without fault. Returns status.ok().
 bool report_status(fault_record& faults, const decode_status& status, report& out);
 
 // Reports a chunk whose data the input does not fully hold, or whose size is
-// damaged or was never filled in; handlers call it where they read their data.
-void report_cut_short(const chunk& c, report& out);
+// damaged or was never filled in, and keeps the fault; handlers call it where
+// they read their data.
+void report_cut_short(fault_record& faults, const chunk& c, report& out);
 
 // The status of picture data read from a chunk, reported by the two rules of
 // damage: an early end of the data inside a chunk that the input holds whole

@@ -15,9 +15,9 @@ namespace celflip {
 
 void handle_bmhd(picture_header& picture, frame_buffers& buffers, fault_record& faults,
                  std::int64_t max_buffer_bytes, const chunk& c, report& out);
-void handle_cmap(picture_header& picture, const chunk& c, report& out);
-void handle_camg(picture_header& picture, const chunk& c, report& out);
-void handle_anhd(frame_header& anhd, const chunk& c, report& out);
+void handle_cmap(picture_header& picture, fault_record& faults, const chunk& c, report& out);
+void handle_camg(picture_header& picture, fault_record& faults, const chunk& c, report& out);
+void handle_anhd(frame_header& anhd, fault_record& faults, const chunk& c, report& out);
 void handle_line_palette(picture_header& picture, fault_record& faults, const chunk& c,
                          report& out); // SHAM, CTBL, PCHG
 void handle_deep_header(picture_header& picture, frame_buffers& buffers, fault_record& faults,
@@ -43,6 +43,8 @@ struct family_group {
     std::size_t begin = 0, end = 0;
     std::size_t alignment = 2;
     bool cut_short = false; // the input ends before the size does
+    // Where its header starts in the input.
+    std::size_t start() const { return begin - form_type_bytes - chunk_header_bytes; }
 };
 
 struct family_outcome {
@@ -71,13 +73,15 @@ void start_family_picture(run_state& state, const fourcc& type);
 pixel_target family_frame_target(run_state& state, std::int32_t width, std::int32_t height,
                                  const frame_kind& kind, report& out);
 // The lines of a chunk the family does not use: "Unknown Chunk! ID", its
-// size and whether the input cut it short.
-void report_family_chunk(const group_child& c, report& out);
+// size and whether the input cut it short. These three also say which chunk
+// is being read, for the faults met in it.
+void report_family_chunk(fault_record& faults, const group_child& c, report& out);
 // The lines of a chunk it reads: "Loading TITLE ID", its size and whether
 // the input cut it short.
-void report_family_header(const char* title, const group_child& c, report& out);
+void report_family_header(fault_record& faults, const char* title, const group_child& c,
+                          report& out);
 // Only the line of a chunk the input cut short, if it was.
-void report_family_cut_short(const group_child& c, report& out);
+void report_family_cut_short(fault_record& faults, const group_child& c, report& out);
 // A fault met in the chunks (a header cut short, a bad ID): reported, kept.
 void report_group_step(fault_record& faults, group_step step, report& out);
 // A chunk the picture needs: when the group lacks it, reports an early end

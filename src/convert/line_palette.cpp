@@ -24,10 +24,9 @@ void handle_line_palette(picture_header& picture, fault_record& faults, const ch
                          report& out) {
     say(out, "Loading Line Colours", c.id);
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(faults, c, out);
     if (!picture.has_geometry()) {
-        say(out, "--> Ignored: no usable BMHD before it");
-        faults.note(decode_fault::malformed);
+        say_fault(faults, decode_fault::malformed, out, "--> Ignored: no usable BMHD before it");
         return;
     }
     const int rank = rank_of(c.id);

@@ -84,9 +84,9 @@ struct maya_survey {
         if (nested) {
             say(out, "Loading", c.id, fourcc_at(c.data, 0));
             say(out, "--> Size  : ", as_signed32(c.size));
-            report_family_cut_short(c, out);
+            report_family_cut_short(faults, c, out);
         } else if (same_id(c.id, id_tbhd)) {
-            report_family_header("Maya Header", c, out);
+            report_family_header(faults, "Maya Header", c, out);
             const decode_status s = read_tbhd(c.data, c.size, header);
             if (c.data.size() >= tbhd_bytes &&
                 (c.size == tbhd_bytes || c.size == tbhd_bytes_with_origin))
@@ -95,12 +95,12 @@ struct maya_survey {
             header_usable = report_status(faults, s, out);
         } else if (same_id(c.id, id_rgba)) {
             ++tiles;
-            report_family_cut_short(c, out);
+            report_family_cut_short(faults, c, out);
         } else if (same_id(c.id, id_zbuf)) {
             ++depth_tiles;
-            report_family_cut_short(c, out);
+            report_family_cut_short(faults, c, out);
         } else {
-            report_family_chunk(c, out);
+            report_family_chunk(faults, c, out);
         }
     }
 };
@@ -121,6 +121,7 @@ frame_outcome draw_tiles(const family_group& g, const maya_survey& survey, bool 
         const maya_tile_result r = decode_maya_tile(c.data, c.size, header, target);
         if (r.packed) ++packed;
         if (!r.status.ok()) {
+            faults.at(c.id, c.start);
             status = r.status;
             input_cut = c.cut_short();
         }
@@ -145,6 +146,7 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
             "--> Depth tiles (ZBUF) skipped  : ", static_cast<std::int64_t>(survey.depth_tiles));
     const bool ended = g.cut_short || step == group_step::header_cut_short;
     const family_outcome refused{frame_outcome::no_image, reached};
+    faults.at(g.id, g.start());
     if (!report_missing(faults, survey.have_header, ended, "CIMG ends before its TBHD",
                         "CIMG without TBHD", out) ||
         !survey.header_usable)

@@ -2,6 +2,8 @@
 // limit, made when its first picture data comes.
 #include "convert/picture.h"
 
+#include "convert/faults.h"
+
 namespace celflip {
 
 void start_picture(picture_header& picture, frame_buffers& buffers) {
@@ -14,8 +16,8 @@ void start_picture(picture_header& picture, frame_buffers& buffers) {
 bool within_limit(picture_header& picture, fault_record& faults, std::int64_t bytes,
                   std::int64_t max_buffer_bytes, report& out) {
     if (bytes <= max_buffer_bytes) return true;
-    say(out, "Unsupported picture size: a buffer would exceed", max_buffer_bytes, "bytes");
-    faults.note(decode_fault::unsupported);
+    say_fault(faults, decode_fault::unsupported, out,
+              "Unsupported picture size: a buffer would exceed", max_buffer_bytes, "bytes");
     picture.stage = picture_stage::refused;
     return false;
 }
@@ -23,9 +25,8 @@ bool within_limit(picture_header& picture, fault_record& faults, std::int64_t by
 bool buffers_for_picture(run_state& state, const chunk& c, report& out) {
     picture_header& picture = state.picture;
     if (!picture.has_geometry()) {
-        say(out, "Malformed file:", c.id, "without a usable BMHD, frame", state.walk.frame_number,
-            "not written");
-        state.faults.note(decode_fault::malformed);
+        say_fault(state.faults, decode_fault::malformed, out, "Malformed file:", c.id,
+                  "without a usable BMHD, frame", state.walk.frame_number, "not written");
         return false;
     }
     if (picture.stage == picture_stage::buffers_ready) return true;

@@ -75,13 +75,13 @@ group_step read_chunks(group_children& children, fault_record& faults, rgfx_chun
     group_step step;
     while ((step = children.next(c)) == group_step::child) {
         if (same_id(c.id, id_rghd)) {
-            report_family_header("RGFX Header", c, out);
+            report_family_header(faults, "RGFX Header", c, out);
             const decode_status s = read_rghd(c.data, c.size, k.header);
             if (c.data.size() >= rghd_bytes && c.size >= rghd_bytes) report_rghd(k.header, out);
             k.have_header = true;
             k.header_usable = report_status(faults, s, out);
         } else if (same_id(c.id, id_rcol)) {
-            report_family_header("Colour Table", c, out);
+            report_family_header(faults, "Colour Table", c, out);
             if (!read_rcol(c.data, k.palette)) {
                 say(out, "--> Ignored: shorter than", static_cast<std::int64_t>(rcol_bytes),
                     "bytes");
@@ -90,13 +90,13 @@ group_step read_chunks(group_children& children, fault_record& faults, rgfx_chun
                     static_cast<std::int64_t>(k.palette.transparent_index));
             }
         } else if (same_id(c.id, id_rbod)) {
-            report_family_header("RGFX Body", c, out);
+            report_family_header(faults, "RGFX Body", c, out);
             k.body = c;
             k.have_body = true;
         } else if (same_id(c.id, id_rscm) || same_id(c.id, id_rdip) || same_id(c.id, id_rflg)) {
-            report_family_header("RGFX", c, out);
+            report_family_header(faults, "RGFX", c, out);
         } else {
-            report_family_chunk(c, out);
+            report_family_chunk(faults, c, out);
         }
     }
     return step;
@@ -188,12 +188,14 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
     report_group_step(faults, step, out);
     const family_outcome refused{frame_outcome::no_image, children.position()};
     const bool ended = g.cut_short || step == group_step::header_cut_short;
+    faults.at(g.id, g.start());
     if (!report_missing(faults, k.have_header, ended, "RGFX ends before its RGHD",
                         "RGFX without RGHD", out) ||
         !k.header_usable ||
         !report_missing(faults, k.have_body, ended, "RGFX ends before its RBOD",
                         "RGFX without RBOD", out))
         return refused;
+    faults.at(k.body.id, k.body.start);
     big_vector inflated;
     bytes unpacked;
     if (!unpack_body(state, k, inflated, unpacked, out)) return refused;

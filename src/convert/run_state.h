@@ -5,8 +5,10 @@
 // conversion, and nothing of it is global.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "convert/description.h"
 #include "core/big_buffer.h"
 #include "core/bytes.h"
 #include "core/fourcc.h"
@@ -62,6 +64,7 @@ struct picture_header {
     bool cmap_seen = false;
     std::int64_t cmap_colours = 0; // of the latest CMAP
     std::uint32_t camg_mode = 0;   // latest CAMG that was trusted
+    bool camg_seen = false;
     // Per-line palette (SHAM, CTBL or PCHG), if any; a PCHG outranks a CTBL,
     // which outranks a SHAM (0: none).
     line_palettes lines;
@@ -127,13 +130,50 @@ struct frame_buffers {
     }
 };
 
-// The worst fault met so far, in the whole run and in the frame being made.
+// A fault as the report names it: its kind, the chunk it was met in and
+// where that chunk's header starts in the input, the frame being made, and
+// the report line that says it.
+struct fault_entry {
+    decode_fault kind = decode_fault::none;
+    fourcc chunk{};
+    std::uint64_t offset = 0;
+    std::int32_t frame = 0;
+    std::string text;
+};
+
+// Faults past this many are counted, but their lines are not kept: a hostile
+// file can name a fault in every one of its chunks.
+inline constexpr std::size_t max_fault_entries = 1000;
+
+// The worst fault met so far, in the whole run and in the frame being made,
+// and the line of each.
 struct fault_record {
     decode_fault worst = decode_fault::none;
     decode_fault frame_worst = decode_fault::none;
+    std::vector<fault_entry> entries;
+    std::uint64_t entries_left_out = 0;
+    // Where the walk stands: the chunk being read and the frame being made.
+    fourcc chunk{};
+    std::uint64_t chunk_offset = 0;
+    std::int32_t frame = 0;
+
+    // Counts a fault whose line is kept elsewhere.
     void note(decode_fault fault) {
         if (static_cast<int>(fault) > static_cast<int>(worst)) worst = fault;
         if (static_cast<int>(fault) > static_cast<int>(frame_worst)) frame_worst = fault;
+    }
+    // Counts a fault and keeps its line.
+    void record(decode_fault fault, std::string text) {
+        note(fault);
+        if (entries.size() < max_fault_entries)
+            entries.push_back({fault, chunk, chunk_offset, frame, std::move(text)});
+        else
+            ++entries_left_out;
+    }
+    // The chunk whose header starts at `offset` is being read.
+    void at(const fourcc& id, std::uint64_t offset) {
+        chunk = id;
+        chunk_offset = offset;
     }
     bool any() const { return worst != decode_fault::none; }
 };
@@ -144,6 +184,7 @@ struct run_state {
     frame_header anhd;
     frame_buffers buffers;
     fault_record faults;
+    input_description description;
     // Largest buffer a picture header may ask for (planar buffer or pixel array).
     std::int64_t max_buffer_bytes = default_max_buffer_bytes;
     // The layout frames are drawn in (a frame that cannot be indexes, when

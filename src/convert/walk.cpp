@@ -28,8 +28,7 @@ void handle_form(walk_state& walk, fault_record& faults, const chunk& c, report&
     say(out, "--> ID  : ", c.id);
     say(out, "--> Size  : ", c.size);
     if (c.data.size() < form_type_bytes) {
-        say(out, "Input ended early: FORM type cut short");
-        faults.note(decode_fault::ended_early);
+        say_fault(faults, decode_fault::ended_early, out, "Input ended early: FORM type cut short");
     } else {
         walk.form_type = fourcc_at(c.data, 0);
     }
@@ -101,10 +100,10 @@ walk_result walk_family(run_state& state, const chunk& c, family_handler handle,
     return {outcome.frame, false};
 }
 
-void handle_unknown(const chunk& c, report& out) {
+void handle_unknown(fault_record& faults, const chunk& c, report& out) {
     say(out, "Unknown Chunk! ", c.id);
     say(out, "--> Size  : ", c.size);
-    report_cut_short(c, out);
+    report_cut_short(faults, c, out);
 }
 
 // Each handler is handed the parts of the run state it works on.
@@ -115,9 +114,9 @@ struct entry {
     handler handle;
 };
 
-template <void (*handle)(picture_header&, const chunk&, report&)>
+template <void (*handle)(picture_header&, fault_record&, const chunk&, report&)>
 frame_outcome on_picture(run_state& s, const chunk& c, report& out) {
-    handle(s.picture, c, out);
+    handle(s.picture, s.faults, c, out);
     return frame_outcome::none;
 }
 
@@ -126,7 +125,7 @@ frame_outcome on_bmhd(run_state& s, const chunk& c, report& out) {
     return frame_outcome::none;
 }
 frame_outcome on_anhd(run_state& s, const chunk& c, report& out) {
-    handle_anhd(s.anhd, c, out);
+    handle_anhd(s.anhd, s.faults, c, out);
     return frame_outcome::none;
 }
 frame_outcome on_line_palette(run_state& s, const chunk& c, report& out) {
@@ -160,7 +159,7 @@ constexpr entry handlers[] = {
 frame_outcome dispatch(run_state& state, const chunk& c, report& out) {
     for (const auto& e : handlers)
         if (same_id(c.id, e.id)) return e.handle(state, c, out);
-    handle_unknown(c, out);
+    handle_unknown(state.faults, c, out);
     return frame_outcome::none;
 }
 
@@ -178,16 +177,19 @@ walk_result walk_chunks(run_state& state, report& out) {
         const std::size_t remaining = input.size() - walk.position;
         if (remaining == 0) return {frame_outcome::none, true};
         if (remaining < chunk_header_bytes) {
-            say(out, "Input ended early: chunk header cut short");
+            state.faults.at(fourcc{}, walk.position);
+            say_fault(state.faults, decode_fault::ended_early, out,
+                      "Input ended early: chunk header cut short");
             return end_walk(decode_fault::ended_early, frame_outcome::none);
         }
         chunk c{};
         c.id = fourcc_at(input, walk.position);
+        state.faults.at(c.id, walk.position);
         c.size = as_signed32(be32_at(input, walk.position + 4));
         walk.position += chunk_header_bytes;
         const std::size_t left = input.size() - walk.position;
         if (c.damaged_size() && !holds_picture_data(c.id)) {
-            report_cut_short(c, out);
+            report_cut_short(state.faults, c, out);
             return end_walk(decode_fault::malformed, frame_outcome::none);
         }
         const bool is_form = is_group_chunk(c.id);

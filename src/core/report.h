@@ -45,4 +45,12 @@ template <class First, class... Rest> void say(report& r, const First& first, co
     report_end_line(r);
 }
 
+// The line say() would write for the operands, without its line feed.
+template <class... Operands> std::string line_of(const Operands&... operands) {
+    report line;
+    say(line, operands...);
+    line.text.pop_back();
+    return std::move(line.text);
+}
+
 } // namespace celflip
