@@ -223,7 +223,8 @@ TEST(Walk, EndOfInputAndTruncation) {
         {"outer size never reached", anim_short_form, 0, 2, nullptr},
         {"negative size", negative, 1, 0, "Malformed chunk: BMHD has size -2147483628"},
         {"empty file", {}, 1, 0, "Input ended early: file header cut short"},
-        {"only zero bytes", byte_vec(4096, 0), 1, 0, "Input ended early: no frame found"},
+        {"only zero bytes", byte_vec(4096, 0), 1, 0,
+         "No picture found: not an IFF file (it begins with 00 00 00 00)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

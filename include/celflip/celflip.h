@@ -57,7 +57,8 @@ typedef enum celflip_status {
     CELFLIP_MALFORMED = 4,        /* the data contradicts itself */
     CELFLIP_OUT_OF_MEMORY = 5,    /* a buffer could not be had */
     CELFLIP_INVALID_ARGUMENT = 6, /* a null pointer or an unknown option value */
-    CELFLIP_WRITE_FAILED = 7      /* a write function refused the bytes */
+    CELFLIP_WRITE_FAILED = 7,     /* a write function refused the bytes */
+    CELFLIP_CANCELLED = 8         /* stopped by celflip_cancel */
 } celflip_status;
 
 /* A fixed English text for each status ("ok", "input ended early", ...);
@@ -152,10 +153,28 @@ typedef struct celflip_frame {
 
 /* Decodes the next frame into *frame. Returns CELFLIP_OK with a frame,
  * CELFLIP_END when there are no more (or max_frames were handed out), or
- * CELFLIP_OUT_OF_MEMORY / CELFLIP_INVALID_ARGUMENT, after which the decoder
- * gives no more frames. Faults in the data do not stop it: they are
- * reported, kept (celflip_worst_fault) and named in frame->fault. */
+ * CELFLIP_OUT_OF_MEMORY / CELFLIP_INVALID_ARGUMENT / CELFLIP_CANCELLED,
+ * after which the decoder gives no more frames. Faults in the data do not
+ * stop it: they are reported, kept (celflip_worst_fault) and named in
+ * frame->fault. */
 CELFLIP_API celflip_status celflip_next_frame(celflip_decoder* decoder, celflip_frame* frame);
+
+/* Asks the decoder to stop, as a caller with a time limit does. This is the
+ * one call that may be made from another thread while a thread is in
+ * celflip_next_frame on the same decoder (never with or after
+ * celflip_close). The decoder looks at the request before each chunk it
+ * reads and before each frame, so it stops within the work of one chunk;
+ * celflip_next_frame then returns CELFLIP_CANCELLED from then on, and the
+ * report has no closing lines. A frame already handed out stays valid until
+ * the next call. Null is allowed. */
+CELFLIP_API void celflip_cancel(celflip_decoder* decoder);
+
+/* Whether `size` bytes at `data`, the first bytes of a file, open an IFF
+ * file that a decoder reads: its first four bytes are FORM, LIST, "CAT ",
+ * FOR4, CAT4, LIS4 or FOR8 (a file shorter than four bytes: as one of them
+ * begins). 1 or 0. What the file holds is only known by decoding it: a FORM
+ * may hold a sound (a decoder then says so). */
+CELFLIP_API int celflip_probe(const uint8_t* data, size_t size);
 
 /* The worst fault met so far, CELFLIP_OK when none. After CELFLIP_END it
  * covers the whole file, including a file that held no picture. */
@@ -229,6 +248,12 @@ typedef struct celflip_description {
     celflip_status worst_fault; /* as celflip_worst_fault */
     size_t skipped_form_count;
     const celflip_skipped_form* skipped_forms;
+    /* Once the whole input is read and it held no picture, why: "empty",
+     * "not IFF" (its first bytes open no IFF group), "another form" (an IFF
+     * file of a form that is not drawn, such as 8SVX) or "colour map only"
+     * (a palette file). NULL otherwise: it held a picture, or it is a
+     * picture file that ended before its first frame. */
+    const char* no_picture;
 } celflip_description;
 
 /* The decoder's description of its input so far; valid until the next call

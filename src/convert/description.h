@@ -18,6 +18,12 @@ struct skipped_form {
     std::uint32_t size = 0;
 };
 
+// Why an input held no picture, as the description names it.
+inline constexpr const char* no_picture_empty = "empty";
+inline constexpr const char* no_picture_not_iff = "not IFF";
+inline constexpr const char* no_picture_other_form = "another form";
+inline constexpr const char* no_picture_colour_map = "colour map only";
+
 struct input_description {
     fourcc group{}, form_type{}; // of the outer group
     // The picture family the outer group is ("ILBM", "ANIM", "PBM", "ACBM",
@@ -40,6 +46,10 @@ struct input_description {
     // The ANHD time of each frame handed out, in 1/60 s.
     std::vector<std::int32_t> frame_jiffies;
     std::vector<skipped_form> skipped_forms;
+    // Set when the whole input was read and held no picture: one of the
+    // no_picture_* texts above. Null otherwise (a picture, or a picture file
+    // that ended before its first frame).
+    const char* no_picture = nullptr;
 
     void method_used(std::int32_t method) {
         for (const std::int32_t m : delta_methods)

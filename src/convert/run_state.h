@@ -3,6 +3,7 @@
 // walk stands, what the header chunks said of the picture, the latest ANHD,
 // the frame buffers and the worst fault met. Nothing of it outlives the
 // conversion, and nothing of it is global.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -187,6 +188,12 @@ struct run_state {
     input_description description;
     // Largest buffer a picture header may ask for (planar buffer or pixel array).
     std::int64_t max_buffer_bytes = default_max_buffer_bytes;
+    // Set from another thread to stop the conversion: the walk looks at it
+    // before each chunk, the frame loop before each frame. Null: never.
+    const std::atomic<bool>* stop_requested = nullptr;
+    bool stop_asked() const {
+        return stop_requested && stop_requested->load(std::memory_order_relaxed);
+    }
     // The layout frames are drawn in (a frame that cannot be indexes, when
     // they are asked for, comes as rgb, or rgba when it has transparency).
     pixel_format requested = pixel_format::bgr;

@@ -174,6 +174,7 @@ walk_result walk_chunks(run_state& state, report& out) {
         return walk_result{frame, true};
     };
     for (;;) {
+        if (state.stop_asked()) return {frame_outcome::none, true};
         const std::size_t remaining = input.size() - walk.position;
         if (remaining == 0) return {frame_outcome::none, true};
         if (remaining < chunk_header_bytes) {
