@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record.h"
 #include "support/build_features.h"
 #include "support/file_bytes.h"
 #include "support/iff_writer.h"
@@ -130,6 +131,27 @@ TEST(Cli, BadOptionsSayWhatIsWrong) {
         EXPECT_EQ(r.out, banner + rule + message + "\n" + usage);
         EXPECT_EQ(r.err, "celflip: " + message + "\n");
         EXPECT_EQ(r.status, 2);
+    }
+}
+
+// A build without nlohmann-json refuses --json and --describe before
+// anything is read, as a value the option does not take.
+TEST(Cli, JsonNeedsABuildWithIt) {
+    const fixture::temp_dir temp("json-option");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "out.jsonl", "missing.iff"},
+          std::vector<std::string>{"--describe", "missing.iff"}}) {
+        const auto r = fixture::run_celflip(args, {.dir = temp.path(), .keep_err = true});
+        if (celflip::json_available()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_THAT(r.err, testing::HasSubstr("celflip: missing.iff: open missing.iff"));
+            continue;
+        }
+        const std::string message = "This build has no JSON writer (it was built without "
+                                    "nlohmann-json): leave out --json and --describe";
+        EXPECT_EQ(r.out, banner + rule + message + "\n" + usage);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(fs::exists(temp.path() / "out.jsonl"));
     }
 }
 
