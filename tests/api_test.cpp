@@ -12,6 +12,7 @@
 
 #include "celflip/celflip.h"
 #include "support/convert_capture.h"
+#include "support/family_writers.h"
 #include "support/iff_writer.h"
 
 namespace {
@@ -382,6 +383,34 @@ TEST(Api, DescriptionHoldsTheReportsFacts) {
         EXPECT_EQ(i.faults[0].kind, CELFLIP_UNSUPPORTED);
     });
     EXPECT_EQ(celflip_describe(nullptr), nullptr);
+}
+
+// The other families' pictures name their pixel coding as their header
+// lines do; the ILBM family has none.
+TEST(Api, DescriptionNamesTheCodingOfTheOtherFamilies) {
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 2;
+    rgfx.height = 1;
+    rgfx.bitmap_type = fixture::rgfx_rgb32 | fixture::rgfx_alpha;
+    rgfx.body = byte_vec(8, 0x40);
+    const std::vector<std::pair<byte_vec, const char*>> cases{
+        {fixture::maya_file(2, 1, std::vector<fixture::rgba16>(2), {true}), "RGBA 8 bits"},
+        {fixture::rgfx_file(rgfx), "Rgb32 32 bits with alpha"},
+        {fixture::ilbm(16, 1, 1, fixture::ramp_palette(2), byte_vec(2, 0)), nullptr},
+    };
+    for (const auto& [file, coding] : cases) {
+        celflip_decoder* d = nullptr;
+        ASSERT_EQ(celflip_open(file.data(), file.size(), nullptr, &d), CELFLIP_OK);
+        celflip_frame f;
+        EXPECT_EQ(celflip_next_frame(d, &f), CELFLIP_OK);
+        const celflip_description* info = celflip_describe(d);
+        ASSERT_NE(info, nullptr);
+        if (coding)
+            EXPECT_STREQ(info->coding, coding);
+        else
+            EXPECT_EQ(info->coding, nullptr);
+        celflip_close(d);
+    }
 }
 
 } // namespace

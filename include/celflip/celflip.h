@@ -254,6 +254,10 @@ typedef struct celflip_description {
      * (a palette file). NULL otherwise: it held a picture, or it is a
      * picture file that ended before its first frame. */
     const char* no_picture;
+    /* The pixel coding of the first Maya, CD-i or RGFX picture as its header
+     * names it ("RGBA 8 bits", "RL7 8 bits", "Rgb32 32 bits with alpha");
+     * NULL for the other families. */
+    const char* coding;
 } celflip_description;
 
 /* The decoder's description of its input so far; valid until the next call

@@ -75,6 +75,7 @@ void fill_description(celflip_decoder& d) {
     out.skipped_form_count = d.skipped_forms.size();
     out.skipped_forms = d.skipped_forms.data();
     out.no_picture = facts.no_picture;
+    out.coding = facts.coding.empty() ? nullptr : facts.coding.c_str();
 }
 
 } // namespace

@@ -52,6 +52,7 @@ bool keep_facts(celflip_decoder* decoder, input_facts& facts) {
         f.skipped_forms.push_back({std::string(s.type, 4), s.offset, s.size});
     }
     f.no_picture = text_or_none(d->no_picture);
+    f.coding = text_or_none(d->coding);
     celflip_text text;
     for (std::size_t i = 0; celflip_text_at(decoder, i, &text) == CELFLIP_OK; ++i)
         f.texts.push_back({std::string(text.id, 4),

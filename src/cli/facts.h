@@ -45,7 +45,7 @@ struct input_facts {
     std::uint64_t faults_left_out = 0;
     celflip_status worst = CELFLIP_OK;
     std::vector<skipped_form_fact> skipped_forms;
-    std::optional<std::string> no_picture;
+    std::optional<std::string> no_picture, coding;
     std::vector<text_fact> texts;
     // Set by the conversion, not the library: the line that said why the
     // frames stopped before the input's end ("Stopped: ...", "Could not

@@ -109,6 +109,7 @@ std::string json_file_record(const file_record& record) {
     r["planes"] = picture_value(f.planes);
     r["display_mode"] = picture ? text_or_null(f.display_mode) : json(nullptr);
     r["line_palette"] = picture ? text_or_null(f.line_palette) : json(nullptr);
+    r["coding"] = picture ? text_or_null(f.coding) : json(nullptr);
     r["colours"] = picture_value(f.colours);
     r["masking"] = picture_value(f.masking);
     r["compression"] = picture_value(f.compression);

@@ -4,6 +4,7 @@
 // C API's description, the command line's JSON record, the page's cards).
 // The faults are in fault_record (run_state.h), with their lines.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/fourcc.h"
@@ -46,6 +47,12 @@ struct input_description {
     // The ANHD time of each frame handed out, in 1/60 s.
     std::vector<std::int32_t> frame_jiffies;
     std::vector<skipped_form> skipped_forms;
+    // The pixel coding of the first Maya, CD-i or RGFX picture as its header
+    // names it ("RGBA 8 bits", "RL7 8 bits", "Rgb32 32 bits with alpha").
+    std::string coding;
+    void coding_seen(const std::string& text) {
+        if (coding.empty()) coding = text;
+    }
     // Set when the whole input was read and held no picture: one of the
     // no_picture_* texts above. Null otherwise (a picture, or a picture file
     // that ended before its first frame).
