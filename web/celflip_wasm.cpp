@@ -42,6 +42,49 @@ enum frame_field {
     field_count
 };
 
+// Indexes into a session's table of the decoder's description
+// (celflip_describe); session.js names the same numbers. Texts are
+// addresses of NUL-terminated strings, 0 for none; IDs are their four bytes
+// as one big-endian number.
+enum describe_field {
+    describe_group,
+    describe_form_type,
+    describe_family,
+    describe_has_picture,
+    describe_width,
+    describe_height,
+    describe_planes,
+    describe_display_mode,
+    describe_line_palette,
+    describe_coding,
+    describe_colours,
+    describe_masking,
+    describe_compression,
+    describe_aspect_x,
+    describe_aspect_y,
+    describe_has_camg,
+    describe_camg,
+    describe_method_count,
+    describe_methods, // address of the methods, 32-bit each
+    describe_frame_count,
+    describe_fault_count,
+    describe_faults_left_out,
+    describe_worst_fault,
+    describe_no_picture,
+    describe_count
+};
+
+// A fault's fields (cfw_describe_fault).
+enum fault_field {
+    fault_kind,
+    fault_chunk,
+    fault_offset,
+    fault_frame,
+    fault_text,
+    fault_text_size,
+    fault_count
+};
+
 } // namespace
 
 struct cfw_session {
@@ -52,6 +95,9 @@ struct cfw_session {
     celflip_decoder* decoder = nullptr;
     bool announced = false; // "Allocating file header! (Once)" is out
     std::int32_t fields[field_count] = {};
+    const celflip_description* described = nullptr; // until the next call on the decoder
+    std::int32_t facts[describe_count] = {};
+    std::int32_t fault[fault_count] = {};
 };
 
 namespace {
@@ -79,6 +125,12 @@ std::string frame_file_name(const std::string& path, std::int32_t number) {
 
 std::int32_t address(const void* p) {
     return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+std::int32_t id_number(const char (&id)[4]) {
+    std::uint32_t n = 0;
+    for (const char c : id) n = n << 8 | static_cast<std::uint8_t>(c);
+    return static_cast<std::int32_t>(n);
 }
 
 } // namespace
@@ -185,6 +237,57 @@ CFW_EXPORT int cfw_text_at(cfw_session* s, int index) {
     s->fields[1] = address(text.data);
     s->fields[2] = static_cast<std::int32_t>(text.size);
     return CELFLIP_OK;
+}
+
+// What the decoder has found out so far (celflip_describe), in the table of
+// describe_field; null when there is no decoder or no memory for it. Valid,
+// with cfw_describe_fault, until the next call on the session.
+CFW_EXPORT const std::int32_t* cfw_describe(cfw_session* s) {
+    if (!s || !s->decoder || !(s->described = celflip_describe(s->decoder))) return nullptr;
+    const celflip_description& d = *s->described;
+    std::int32_t* f = s->facts;
+    f[describe_group] = id_number(d.group);
+    f[describe_form_type] = id_number(d.form_type);
+    f[describe_family] = address(d.family);
+    f[describe_has_picture] = d.has_picture;
+    f[describe_width] = d.width;
+    f[describe_height] = d.height;
+    f[describe_planes] = d.planes;
+    f[describe_display_mode] = address(d.display_mode);
+    f[describe_line_palette] = address(d.line_palette);
+    f[describe_coding] = address(d.coding);
+    f[describe_colours] = d.colours;
+    f[describe_masking] = d.masking;
+    f[describe_compression] = d.compression;
+    f[describe_aspect_x] = d.aspect_x;
+    f[describe_aspect_y] = d.aspect_y;
+    f[describe_has_camg] = d.has_camg;
+    f[describe_camg] = static_cast<std::int32_t>(d.camg);
+    f[describe_method_count] = static_cast<std::int32_t>(d.delta_method_count);
+    f[describe_methods] = address(d.delta_methods);
+    f[describe_frame_count] = static_cast<std::int32_t>(d.frame_count);
+    f[describe_fault_count] = static_cast<std::int32_t>(d.fault_count);
+    f[describe_faults_left_out] = static_cast<std::int32_t>(d.faults_left_out);
+    f[describe_worst_fault] = d.worst_fault;
+    f[describe_no_picture] = address(d.no_picture);
+    return f;
+}
+
+// Fault `index` of the last cfw_describe, in the table of fault_field (its
+// offset's low 32 bits: an input here is under 4 GiB); null past the last.
+CFW_EXPORT const std::int32_t* cfw_describe_fault(cfw_session* s, int index) {
+    if (!s || !s->described || index < 0 ||
+        static_cast<std::size_t>(index) >= s->described->fault_count)
+        return nullptr;
+    const celflip_fault_entry& e = s->described->faults[index];
+    std::int32_t* f = s->fault;
+    f[fault_kind] = e.kind;
+    f[fault_chunk] = id_number(e.chunk);
+    f[fault_offset] = static_cast<std::int32_t>(e.offset);
+    f[fault_frame] = e.frame;
+    f[fault_text] = address(e.text);
+    f[fault_text_size] = static_cast<std::int32_t>(e.text_length);
+    return f;
 }
 
 CFW_EXPORT void cfw_close(cfw_session* s) {

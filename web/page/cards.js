@@ -2,7 +2,7 @@
 // frames decoded from it kept in memory (within a budget for all files
 // together) and a card in the list that says what it is and how it went.
 import { decoder } from "./decoder.js";
-import { describe, outcome, progressText, readReport } from "./describe.js";
+import { describe, outcome, progressText } from "./describe.js";
 import { frameCanvas } from "./pixels.js";
 import {
   autoplay, select, selected, showEntry, showFrame, updatePlayerControls, updateReport, updateTexts,
@@ -72,8 +72,9 @@ export function startEntry(entry, head, size, expected) {
   if (entry === selected) showEntry(entry);
 }
 
-export function addFrame(entry, frame, report) {
+export function addFrame(entry, frame, report, facts) {
   entry.report += report;
+  if (facts) entry.facts = facts; // the decoder's description: the picture, then the delta method
   entry.decoded++;
   frame.pixels = new Uint8Array(frame.pixels.buffer);
   const size = frame.pixels.byteLength;
@@ -85,9 +86,7 @@ export function addFrame(entry, frame, report) {
     storedBytes += size;
   } else if (entry === selected) entry.framesCapped = true;
   else entry.framesDropped = true;
-  if (entry.decoded === 2) entry.facts = readReport(entry.report); // the delta method, from the second frame on
   if (entry.decoded === 1) {
-    entry.facts = readReport(entry.report);
     drawThumbnail(entry);
     updateCard(entry);
     if (entry === selected) {
@@ -127,7 +126,7 @@ export function finishEntry(entry, result) {
   if (result.report) entry.report += result.report;
   entry.state = "done";
   entry.texts = result.texts || [];
-  entry.facts = readReport(entry.report);
+  if (result.facts) entry.facts = result.facts;
   if (result.readError) {
     entry.outcome = { kind: "unreadable", title: "Could not be read", detail: result.readError };
   } else {
@@ -136,8 +135,6 @@ export function finishEntry(entry, result) {
       worst: result.worst || 0,
       crashed: result.crashed,
       facts: entry.facts,
-      head: entry.head,
-      size: entry.size,
     });
   }
   updateCard(entry);
