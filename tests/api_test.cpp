@@ -380,6 +380,23 @@ TEST(Api, DescriptionHoldsTheReportsFacts) {
         ASSERT_EQ(i.fault_count, 1u);
         EXPECT_EQ(i.faults[0].kind, CELFLIP_UNSUPPORTED);
     });
+    // A sound beside the frames is listed, where its header starts.
+    const byte_vec voice = fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0))});
+    byte_vec with_voice(anim.begin(), anim.begin() + 12);
+    fixture::append(with_voice, voice);
+    with_voice.insert(with_voice.end(), anim.begin() + 12, anim.end());
+    const auto outer = static_cast<std::uint32_t>(with_voice.size() - 8);
+    for (int k = 0; k < 4; ++k)
+        with_voice[4 + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(outer >> (24 - 8 * k));
+    describe(with_voice, [&](const celflip_description& i) {
+        EXPECT_EQ(i.frame_count, 3u);
+        ASSERT_EQ(i.skipped_form_count, 1u);
+        EXPECT_EQ(std::string(i.skipped_forms[0].type, 4), "8SVX");
+        EXPECT_EQ(i.skipped_forms[0].offset, 12u);
+        EXPECT_EQ(i.skipped_forms[0].size, voice.size() - 8);
+        EXPECT_EQ(i.fault_count, 0u);
+    });
     EXPECT_EQ(celflip_describe(nullptr), nullptr);
 }
 

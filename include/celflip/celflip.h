@@ -227,8 +227,11 @@ typedef struct celflip_description {
     const celflip_fault_entry* faults;
     uint64_t faults_left_out;
     celflip_status worst_fault; /* as celflip_worst_fault */
+    /* The nested FORMs passed over as holding no picture; past the first
+     * 1000 they are only counted in skipped_forms_left_out. */
     size_t skipped_form_count;
     const celflip_skipped_form* skipped_forms;
+    uint64_t skipped_forms_left_out;
 } celflip_description;
 
 /* The decoder's description of its input so far; valid until the next call

@@ -81,8 +81,9 @@ struct picture_header {
 struct frame_header {
     int delta_method = 5;
     std::uint32_t delta_bits = 0;
-    int interleave = 0;
-    std::int32_t jiffies = 0; // relative time in 1/60 s
+    int interleave = 0;                // 0, 1 or 2
+    bool junk_interleave_said = false; // a value past 2, read as 0, is said once
+    std::int32_t jiffies = 0;          // relative time in 1/60 s
 };
 
 // What a frame's pixels are, as far as the layouts care: whether they can be
