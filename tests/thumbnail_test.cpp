@@ -23,6 +23,12 @@
 #include "thumbnail/input_path.h"
 #include "thumbnail/scale.h"
 
+namespace celflip::thumbnail {
+void PrintTo(const extent& e, std::ostream* out) {
+    *out << e.width << " x " << e.height;
+}
+} // namespace celflip::thumbnail
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -358,6 +364,33 @@ TEST(Thumbnailer, NoPictureNoFileLeftBehind) {
     }
 }
 
+TEST(Thumbnailer, SizeOptionInEachSpelling) {
+    if (!have_thumbnailer()) GTEST_SKIP() << "built without the PNG writer: no thumbnailer";
+    fixture::temp_dir work("thumbnail-size");
+    const auto sample = fixture::one_of_each_form().front(); // 96 x 60 shown as 44 x 60
+    const std::string in = (work.path() / sample.name).string();
+    const std::string out = (work.path() / "thumbnail.png").string();
+    ASSERT_TRUE(fixture::write_file(in, sample.data));
+    const struct {
+        std::vector<std::string> args;
+        extent want;
+    } cases[] = {
+        {{"-s", "30", in, out}, {22, 30}},
+        {{"-s30", in, out}, {22, 30}},
+        {{"--size", "30", in, out}, {22, 30}},
+        {{"--size=30", in, out}, {22, 30}},
+        {{in, out}, {44, 60}}, // 256 by default: kept at its shown size
+        {{"-s", "30", "--", in, out}, {22, 30}},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_thumbnailer(c.args, {.quiet = true});
+        ASSERT_EQ(run.status, 0) << c.args.front();
+        const auto png = fixture::read_png(fixture::read_file(out));
+        EXPECT_EQ((extent{png.width, png.height}), c.want) << c.args.front();
+        fs::remove(out);
+    }
+}
+
 TEST(Thumbnailer, WrongUsageWritesNothing) {
     if (!have_thumbnailer()) GTEST_SKIP() << "built without the PNG writer: no thumbnailer";
     fixture::temp_dir work("thumbnail-usage");
@@ -377,8 +410,8 @@ TEST(Thumbnailer, WrongUsageWritesNothing) {
         EXPECT_EQ(run.status, 2) << args.front();
         EXPECT_FALSE(fs::exists(out));
     }
-    const auto missing_folder = fixture::run_program(
-        CELFLIP_THUMBNAILER, {in, (work.path() / "no" / "t.png").string()}, {.quiet = true});
+    const auto missing_folder =
+        run_thumbnailer({in, (work.path() / "no" / "t.png").string()}, {.quiet = true});
     EXPECT_EQ(missing_folder.status, 1);
     EXPECT_EQ(work.names(), (std::vector<std::string>{sample.name}));
 }

@@ -27,6 +27,8 @@ using namespace celflip::thumbnail;
 
 constexpr int exit_written = 0, exit_failed = 1, exit_usage = 2;
 constexpr std::int32_t default_size = 256, largest_size = 4096;
+constexpr std::string_view short_size = "-s", long_size = "--size";
+constexpr mode_t new_file_mode = 0666; // read and write for all, less the umask
 
 void say_usage(std::FILE* to) {
     std::fputs("Usage: celflip-thumbnailer [-s SIZE] INPUT OUTPUT\n", to);
@@ -91,12 +93,12 @@ parsed parse(int argc, char** argv, arguments& args) {
             return parsed::help;
         } else if (a == "--version") {
             return parsed::version;
-        } else if (a == "-s" || a == "--size") {
+        } else if (a == short_size || a == long_size) {
             if (i + 1 >= argc || !parse_size(argv[++i], args.size)) return parsed::usage;
-        } else if (a.starts_with("--size=")) {
-            if (!parse_size(a.substr(7), args.size)) return parsed::usage;
-        } else if (a.starts_with("-s")) {
-            if (!parse_size(a.substr(2), args.size)) return parsed::usage;
+        } else if (a.starts_with(long_size) && a[long_size.size()] == '=') { // --size=N
+            if (!parse_size(a.substr(long_size.size() + 1), args.size)) return parsed::usage;
+        } else if (a.starts_with(short_size)) { // -sN
+            if (!parse_size(a.substr(short_size.size()), args.size)) return parsed::usage;
         } else {
             return parsed::usage;
         }
@@ -178,7 +180,7 @@ bool write_output(const picture& thumbnail, const std::string& output, std::stri
     // mkstemp makes the file private; give it the mode any new file gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, new_file_mode & ~mask);
     int out = fd;
     const celflip_status encoded = write_png(thumbnail, write_all, &out);
     if (encoded != CELFLIP_OK)

@@ -35,7 +35,7 @@ said=$(update-mime-database "$prefix/share/mime" 2>&1)
 [ -z "$said" ] || bad "update-mime-database: $said"
 files="$work/Amiga files #1"
 mkdir -p "$files" "$XDG_DATA_HOME"
-"$make_fixtures" "$files" >"$work/types.txt"
+$runner "$make_fixtures" "$files" >"$work/types.txt"
 
 type_of() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
 expect_type() { # FILE TYPE WHAT
