@@ -27,7 +27,12 @@ void keep_first_fault(void* context, const char* line, std::size_t length) {
     const std::string_view text(line, length);
     if (!failure.empty() || !names_fault(text)) return;
     // A chunk ID in the line may hold any byte: only printable ones go on.
-    for (const char c : text) failure += c >= ' ' && c <= '~' ? c : '?';
+    // Nothing may be thrown back into the library through its callback.
+    try {
+        for (const char c : text) failure += c >= ' ' && c <= '~' ? c : '?';
+    } catch (const std::bad_alloc&) {
+        failure.clear();
+    }
 }
 
 struct decoder_closer {
