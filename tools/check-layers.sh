@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the source folders include one another only downwards:
 #   cli, api -> convert -> output, render -> decode -> iff -> core
+# thumbnail, the desktop's thumbnailer, stands apart: like any program
+# outside the library it may include only the public header.
 # A file may include its own folder, the public header and the folders of
 # the stages below its own. Prints each include that goes against the order.
 set -euo pipefail
@@ -14,6 +16,7 @@ declare -A below=(
   [convert]="render output decode iff core"
   [api]="convert render output decode iff core"
   [cli]="api output core"
+  [thumbnail]=""
 )
 bad=0
 for stage in "${!below[@]}"; do

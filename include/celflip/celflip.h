@@ -243,7 +243,10 @@ CELFLIP_API const celflip_description* celflip_describe(celflip_decoder* decoder
 typedef int (*celflip_write_fn)(void* context, const uint8_t* data, size_t size);
 
 /* Encodes a frame handed out by celflip_next_frame (before the next call on
- * its decoder; any pixel format) as a PNG file and hands it to `write`. A
+ * its decoder; any pixel format) as a PNG file and hands it to `write`; a
+ * frame the caller filled in itself (its own pixels, such as a scaled copy,
+ * with a null decoder) is encoded the same way when its fields describe its
+ * pixels, the fields it does not use left 0. A
  * CELFLIP_INDEXED8 frame becomes a palette-indexed PNG of 1, 2, 4 or 8 bits
  * a pixel, its transparent colour marked in a tRNS chunk; any other frame an
  * RGB PNG, or RGBA when it comes in CELFLIP_RGBA32 and has_alpha is set, so
