@@ -181,6 +181,7 @@ constexpr entry handlers[] = {
     {id_bmhd, on_bmhd},
     {id_camg, on_picture<handle_camg>},
     {id_cmap, on_picture<handle_cmap>},
+    {id_cmyk, on_picture<handle_cmyk>},
     {id_sham, on_line_palette},
     {id_ctbl, on_line_palette},
     {id_pchg, on_line_palette},

@@ -4,13 +4,17 @@
 //                        16-23; with 48 to 64 planes 16 planes a component
 //                        (red 0-15, green 16-31, blue 32-47), of which the
 //                        first 8 hold the high byte, the one drawn
-//   HAM with 6 planes    Hold-And-Modify, 4 data bits (widened as d * 17)
-//   HAM with 8 planes    Hold-And-Modify, 6 data bits (widened as d * 4)
+//   HAM with 5 or 6      Hold-And-Modify, 4 data bits (widened as d * 17)
+//   HAM with 7 or 8      Hold-And-Modify, 6 data bits (widened as d * 4)
 //   anything else        palette entry of the value (black for values over 255)
-// In HAM the top two bits choose: 00 palette entry, 01 modify blue, 10 modify
-// red, 11 modify green; the other components are held from the pixel to the
-// left, and every row starts from black. A per-line palette (SHAM, CTBL, PCHG)
-// changes palette entries before the row it belongs to is drawn.
+// In HAM the two bits above the data bits choose: 00 palette entry, 01 modify
+// blue, 10 modify red, 11 modify green; the other components are held from
+// the pixel to the left. With 5 or 7 planes the top bit is always 0, so a
+// pixel is a palette entry or a blue modify. When the first pixel of a row
+// modifies, it modifies the border colour, palette entry 0 (Commodore's ILBM
+// documentation): every row starts from entry 0 as the row's palette has it.
+// A per-line palette (SHAM, CTBL, PCHG) changes palette entries before the
+// row it belongs to is drawn.
 //
 // The work goes by byte column: the byte of each plane is spread over the
 // eight pixels of the column at once through a table, one byte lane per
@@ -27,8 +31,9 @@
 namespace celflip {
 namespace {
 
-constexpr int ham6_planes = 6;
-constexpr int ham8_planes = 8;
+constexpr int ham5_planes = 5, ham6_planes = 6;
+constexpr int ham7_planes = 7, ham8_planes = 8;
+constexpr int ham6_data_bits = 4, ham8_data_bits = 6;
 constexpr int wide_true_colour_planes = 48, max_wide_true_colour_planes = 64;
 constexpr int alpha_planes_32 = 32, alpha_first_32 = 24;
 constexpr int alpha_planes_64 = 64, alpha_first_64 = 48;
@@ -247,24 +252,24 @@ struct ham_emit {
     static constexpr bool holds_colour = true;
     row_colours& colours;
     std::int64_t row_bytes;
-    int planes; // 6 or 8
+    int planes;    // 5 to 8
+    int data_bits; // 4 or 6
     std::array<std::uint64_t, 256> step{};
     std::uint32_t held = 0; // the colour of the pixel to the left, packed
 
-    ham_emit(row_colours& colours_, std::int64_t row_bytes_, int planes_)
-        : colours(colours_), row_bytes(row_bytes_), planes(planes_) {
+    ham_emit(row_colours& colours_, std::int64_t row_bytes_, int planes_, int data_bits_)
+        : colours(colours_), row_bytes(row_bytes_), planes(planes_), data_bits(data_bits_) {
         make_steps();
     }
     void make_steps() {
-        const int data_bits = planes - 2;
         const std::uint32_t data_mask = (1u << data_bits) - 1;
         colour_packing p = colours.packing;
         p.opaque = 0;
         for (std::uint32_t v = 0; v < step.size(); ++v) {
             const std::uint32_t d = v & data_mask;
-            const std::uint32_t s = planes == ham6_planes ? d * 17 : d * 4;
+            const std::uint32_t s = data_bits == ham6_data_bits ? d * 17 : d * 4;
             std::uint32_t keep = 0, set = 0;
-            switch (v >> data_bits) {
+            switch ((v >> data_bits) & 3) {
             case 0:
                 set = colours.packed[d] & colour_bits;
                 break;
@@ -283,7 +288,7 @@ struct ham_emit {
     }
     void start_row(std::int64_t y) {
         if (colours.start_row(y)) make_steps();
-        held = 0;
+        held = colours.packed[0] & colour_bits;
     }
     // Carries on from a drawn pixel: the colour held is the colour shown.
     void resume(const std::uint8_t* left) {
@@ -353,7 +358,10 @@ bool draw_stored(const walk_geometry& g, const image_state& image, const render_
     case planar_mode::ham8: {
         if constexpr (N == 1) return false;
         row_colours colours(image, extras, format);
-        ham_emit emit{colours, g.row_bytes, planes};
+        const int data_bits = planar_mode_of(image.ham, planes) == planar_mode::ham6
+                                  ? ham6_data_bits
+                                  : ham8_data_bits;
+        ham_emit emit{colours, g.row_bytes, planes, data_bits};
         walk.template operator()<N>(emit);
         return true;
     }
@@ -398,8 +406,8 @@ bytes mask_for(const render_extras& extras, const pixel_target& target) {
 
 planar_mode planar_mode_of(bool ham, std::int32_t planes) {
     if (planes >= true_colour_min_planes) return planar_mode::true_colour;
-    if (ham && planes == ham6_planes) return planar_mode::ham6;
-    if (ham && planes == ham8_planes) return planar_mode::ham8;
+    if (ham && (planes == ham5_planes || planes == ham6_planes)) return planar_mode::ham6;
+    if (ham && (planes == ham7_planes || planes == ham8_planes)) return planar_mode::ham8;
     return planar_mode::palette;
 }
 
