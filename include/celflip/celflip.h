@@ -72,8 +72,9 @@ typedef enum celflip_pixel_format {
     /* One palette index a pixel, rows top-down, with the frame's palette in
      * celflip_frame.palette. Only frames drawn through one palette and
      * without a mask plane come so: pictures of 1 to 8 planes
-     * (Extra-Half-Brite included, HAM6 and HAM8 not) without a per-line
-     * palette, PBM, CD-i palette codings and RGFX Chunky8. Every other
+     * (Extra-Half-Brite included, HAM not: HAM6 with 5 or 6 planes, HAM8
+     * with 7 or 8) without a per-line palette, those without a colour map in
+     * their greys, PBM, CD-i palette codings and RGFX Chunky8. Every other
      * frame is handed out as CELFLIP_RGB24, or as CELFLIP_RGBA32 when it has
      * transparency (has_alpha), and celflip_frame.format says which it is. */
     CELFLIP_INDEXED8 = 3
@@ -158,7 +159,9 @@ typedef struct celflip_frame {
 CELFLIP_API celflip_status celflip_next_frame(celflip_decoder* decoder, celflip_frame* frame);
 
 /* The worst fault met so far, CELFLIP_OK when none. After CELFLIP_END it
- * covers the whole file, including a file that held no picture. */
+ * covers the whole file, including a file that held no picture, unless the
+ * frames stopped at max_frames: then it covers the file as far as those
+ * frames (what comes after them is never read). */
 CELFLIP_API celflip_status celflip_worst_fault(const celflip_decoder* decoder);
 
 /* Text chunks of the file (NAME, AUTH, "(c) ", ANNO), in file order, found
