@@ -16,14 +16,6 @@ constexpr std::size_t aspect_at = 8 + 14; // in a BMHD chunk: its header, then x
 
 const char* const ilbm_type = "image/x-ilbm";
 
-std::vector<std::uint32_t> values(int width, int height,
-                                  const std::function<std::uint32_t(int, int)>& at) {
-    std::vector<std::uint32_t> v(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) v[static_cast<std::size_t>(y) * width + x] = at(x, y);
-    return v;
-}
-
 // Bands and steps that put every colour below `colours` somewhere, with
 // edges in both directions for the thumbnails' averages to meet.
 std::vector<std::uint32_t> pattern(int width, int height, std::uint32_t colours, int phase = 0) {
