@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Checks that the source folders include one another only downwards:
-#   cli, api -> convert -> output, render -> decode -> iff -> core
+#   cli, api -> convert -> output, render -> decode -> iff -> container -> core
 # A file may include its own folder, the public header and the folders of
 # the stages below its own. Prints each include that goes against the order.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 declare -A below=(
   [core]=""
-  [iff]="core"
-  [decode]="iff core"
-  [render]="decode iff core"
-  [output]="core"
-  [convert]="render output decode iff core"
-  [api]="convert render output decode iff core"
-  [cli]="api output core"
+  [container]="core"
+  [iff]="container core"
+  [decode]="iff container core"
+  [render]="decode iff container core"
+  [output]="container core"
+  [convert]="render output decode iff container core"
+  [api]="convert render output decode iff container core"
+  [cli]="api output container core"
 )
 bad=0
 for stage in "${!below[@]}"; do
