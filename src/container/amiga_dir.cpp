@@ -127,13 +127,15 @@ volume_listing list_volume(const amiga_volume& v, std::size_t max_files, block_s
                     amiga::report_block_state(state, out.faults, dir.path);
                     break;
                 }
-                if (!used.mark(next)) {
-                    out.faults.add(decode_fault::malformed, "a block is met twice", dir.path);
-                    break;
-                }
+                // A block of another type ends the chain before it is marked:
+                // it may be a file's data, to be read later.
                 if (be32_at(entry, 0) != t_header) {
                     out.faults.add(decode_fault::malformed, "directory entry is not a header block",
                                    dir.path);
+                    break;
+                }
+                if (!used.mark(next)) {
+                    out.faults.add(decode_fault::malformed, "a block is met twice", dir.path);
                     break;
                 }
                 const entry_name name = read_name(v, entry);
