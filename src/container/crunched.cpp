@@ -8,7 +8,9 @@
 //   IMP!    Imploder (and clones ATN!, ...): 4 the unpacked size
 //   DMS!    DiskMasher: tracks of a floppy; libancient gives the tracks held
 //           and their place in the disk image, which is rebuilt whole (tracks
-//           not in the archive are zeros)
+//           not in the archive are zeros). An archive packed with a password
+//           is read without it (libancient finds the key); one it cannot
+//           read is reported as password-protected
 // libancient checks the sizes it is given against its own limit (16 MiB) and
 // tells the unpacked size before unpacking, so the budget is taken first. A
 // checksum that fails is reported and the unpacked bytes still used.
@@ -40,6 +42,16 @@ const char* damaged_text(input_kind kind) {
     }
 }
 
+// DMS header: the info bits at 10 (16 bits); bit 1 marks an archive packed
+// with a password. libancient finds the key itself; only when that fails is
+// the archive reported as protected.
+constexpr std::size_t dms_info_at = 10;
+constexpr std::uint16_t dms_encrypted_bit = 2;
+
+bool dms_encrypted(bytes packed) {
+    return (be16_at(packed, dms_info_at) & dms_encrypted_bit) != 0;
+}
+
 const char* checksum_text(input_kind kind) {
     return kind == input_kind::dms ? "DMS data fails its CRC" : "crunched data fails its checksum";
 }
@@ -60,6 +72,8 @@ std::unique_ptr<layer> open_crunched(input_kind kind, bytes packed, unpack_budge
         } catch (const ancient::VerificationError&) {
             return failed(decode_fault::malformed, checksum_text(kind));
         } catch (const ancient::Error&) {
+            if (kind == input_kind::dms && dms_encrypted(packed))
+                return failed(decode_fault::unsupported, "password-protected DMS");
             if (kind == input_kind::xpk && packed.size() >= 12) {
                 // An XPK method libancient does not know, named by its id.
                 std::string id(reinterpret_cast<const char*>(packed.data() + 8), 4);
@@ -112,6 +126,8 @@ std::unique_ptr<layer> open_crunched(input_kind kind, bytes packed, unpack_budge
         throw;
     } catch (...) {
         // Anything else libancient throws: the data could not be unpacked.
+        if (kind == input_kind::dms && dms_encrypted(packed))
+            return failed(decode_fault::unsupported, "password-protected DMS");
         return failed(decode_fault::malformed, damaged_text(kind));
     }
 }

@@ -118,6 +118,7 @@ bool container_walk::next(walk_entry& out) {
                 stopped_ = true;
             } else {
                 try {
+                    current_ = member{};
                     got = top.reader->next(current_, budget_);
                 } catch (const std::bad_alloc&) {
                     top.reader->faults.add(decode_fault::unsupported, memory_text, current_.path);
