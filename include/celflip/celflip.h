@@ -244,21 +244,21 @@ CELFLIP_API celflip_status celflip_write_png(const celflip_decoder* decoder,
  * one container; the rest is not read", after which the walk ends. */
 
 typedef enum celflip_input_kind {
-    CELFLIP_INPUT_OTHER = 0,                 /* none of these */
-    CELFLIP_INPUT_IFF = 1,                   /* FORM, LIST, CAT (and FOR4, ...) */
-    CELFLIP_INPUT_EXECUTABLE = 2,            /* an AmigaDOS program: not opened */
-    CELFLIP_INPUT_ADF = 3,                   /* "DOS" floppy image, 901120 or 1802240 bytes */
-    CELFLIP_INPUT_NON_DOS_DISK = 4,          /* floppy image of no AmigaDOS volume */
-    CELFLIP_INPUT_HDF_RDB = 5,               /* hard-disk image with a Rigid Disk Block */
-    CELFLIP_INPUT_HDF_PARTITION = 6,         /* hard-disk image of one partition */
-    CELFLIP_INPUT_GZIP = 7,                  /* gzip: .gz, ADZ, HDZ */
-    CELFLIP_INPUT_DMS = 8,                   /* DiskMasher disk archive */
-    CELFLIP_INPUT_LHA = 9,                   /* LhA, LHarc, LArc, PMarc */
-    CELFLIP_INPUT_ZIP = 10,                  /* zip archive */
-    CELFLIP_INPUT_POWERPACKER = 11,          /* PP20 */
+    CELFLIP_INPUT_OTHER = 0,                  /* none of these */
+    CELFLIP_INPUT_IFF = 1,                    /* FORM, LIST, CAT (and FOR4, ...) */
+    CELFLIP_INPUT_EXECUTABLE = 2,             /* an AmigaDOS program: not opened */
+    CELFLIP_INPUT_ADF = 3,                    /* "DOS" floppy image, 901120 or 1802240 bytes */
+    CELFLIP_INPUT_NON_DOS_DISK = 4,           /* floppy image of no AmigaDOS volume */
+    CELFLIP_INPUT_HDF_RDB = 5,                /* hard-disk image with a Rigid Disk Block */
+    CELFLIP_INPUT_HDF_PARTITION = 6,          /* hard-disk image of one partition */
+    CELFLIP_INPUT_GZIP = 7,                   /* gzip: .gz, ADZ, HDZ */
+    CELFLIP_INPUT_DMS = 8,                    /* DiskMasher disk archive */
+    CELFLIP_INPUT_LHA = 9,                    /* LhA, LHarc, LArc, PMarc */
+    CELFLIP_INPUT_ZIP = 10,                   /* zip archive */
+    CELFLIP_INPUT_POWERPACKER = 11,           /* PP20 */
     CELFLIP_INPUT_POWERPACKER_ENCRYPTED = 12, /* PX20: refused */
-    CELFLIP_INPUT_XPK = 13,                  /* XPKF */
-    CELFLIP_INPUT_IMPLODER = 14              /* IMP! and its clones */
+    CELFLIP_INPUT_XPK = 13,                   /* XPKF */
+    CELFLIP_INPUT_IMPLODER = 14               /* IMP! and its clones */
 } celflip_input_kind;
 
 /* What `size` bytes at `data` are, from their content; null data or size 0
@@ -325,12 +325,12 @@ typedef struct celflip_container_entry {
      * (a container's entry: the container's own bytes). */
     const uint8_t* data;
     size_t size;
-    int32_t depth;               /* containers around it: 0 for the input itself */
-    celflip_input_kind holder;   /* the container it came out of (OTHER at depth 0) */
-    celflip_input_kind kind;     /* what its bytes are */
-    int32_t is_container;        /* 1: the entry of a container, after its files */
-    size_t fault_count;          /* faults met; see celflip_container_fault_at */
-    celflip_status worst_fault;  /* the most serious of them, CELFLIP_OK when none */
+    int32_t depth;              /* containers around it: 0 for the input itself */
+    celflip_input_kind holder;  /* the container it came out of (OTHER at depth 0) */
+    celflip_input_kind kind;    /* what its bytes are */
+    int32_t is_container;       /* 1: the entry of a container, after its files */
+    size_t fault_count;         /* faults met; see celflip_container_fault_at */
+    celflip_status worst_fault; /* the most serious of them, CELFLIP_OK when none */
 } celflip_container_entry;
 
 /* Hands out the next entry. Returns CELFLIP_OK with an entry, CELFLIP_END
@@ -356,8 +356,7 @@ typedef struct celflip_container_fault {
  * the next call on the walk. Returns CELFLIP_OK, or CELFLIP_INVALID_ARGUMENT
  * when index is out of range. */
 CELFLIP_API celflip_status celflip_container_fault_at(const celflip_container* container,
-                                                      size_t index,
-                                                      celflip_container_fault* fault);
+                                                      size_t index, celflip_container_fault* fault);
 
 /* Writes into `out` (`out_size` bytes, NUL included) a relative path made from
  * `path` (an entry's path or chain) that is safe to create under an output
