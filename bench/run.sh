@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libspng-dev pkg-config
+packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libspng-dev libarchive-dev pkg-config
           hyperfine ffmpeg time python3)
 missing=()
 for p in "${packages[@]}"; do

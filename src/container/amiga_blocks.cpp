@@ -1,6 +1,8 @@
 // Block access shared by the directory walk and the file reader: a block
 // number is looked up only after it is known to lie in the volume, past its
 // boot blocks, and in the image.
+#include <algorithm>
+
 #include "container/amiga_fs.h"
 
 namespace celflip::amiga {
@@ -31,7 +33,9 @@ void report_block_state(block_state state, fault_list& faults, const std::string
 namespace celflip {
 
 std::uint64_t volume_capacity(const amiga_volume& volume) {
-    return volume.blocks * volume.block_size;
+    // Every block the image holds, each used once: no file holds more.
+    const std::uint64_t held = volume.data.size() / volume.block_size;
+    return std::min(volume.blocks, held) * volume.block_size;
 }
 
 } // namespace celflip

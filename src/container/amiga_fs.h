@@ -98,7 +98,7 @@ volume_listing list_volume(const amiga_volume& volume, std::size_t max_files, bl
 void read_amiga_file(const amiga_volume& volume, const amiga_file& file, block_set& used,
                      std::vector<std::uint8_t>& out, fault_list& faults);
 
-// The largest file the volume could hold: every block full of data.
+// The largest file the image could hold: every block it holds full of data.
 std::uint64_t volume_capacity(const amiga_volume& volume);
 
 // Shared by the two readers.

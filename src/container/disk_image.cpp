@@ -85,6 +85,7 @@ class disk_layer : public layer {
             }
             out.path = v.prefix + file.path;
             read_amiga_file(v.volume, file, v.used, out.bytes, out.faults);
+            budget.give_back(size - out.bytes.size()); // a file cut short
             return true;
         }
         return false;

@@ -4,6 +4,7 @@
 // file (disk_image.cpp, lha_archive.cpp, zip_archive.cpp, gzip.cpp,
 // crunched.cpp); a build without the library a kind needs opens it as a
 // layer that holds nothing but a fault saying so.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,32 @@ inline constexpr const char* over_budget_text =
 // Whether a buffer of n bytes can be asked for on this host at all.
 inline bool host_can_hold(std::uint64_t n) {
     return n <= static_cast<std::uint64_t>(PTRDIFF_MAX);
+}
+
+// Reads up to `announced` bytes from `read` (which fills a buffer and returns
+// how many bytes it wrote, 0 at the end, or -1 on an error) into `out`. The
+// buffer grows as it fills, so that a header announcing far more than the
+// data holds costs no more than the data; returns false on an error.
+template <class Read>
+bool read_growing(std::uint64_t announced, std::vector<std::uint8_t>& out, Read read) {
+    constexpr std::size_t first_bytes = std::size_t{1} << 16;
+    std::size_t filled = 0;
+    while (filled < announced) {
+        if (filled == out.size()) {
+            const std::uint64_t grown = std::min<std::uint64_t>(
+                announced, std::max<std::uint64_t>(first_bytes, out.size() * std::uint64_t{2}));
+            out.resize(static_cast<std::size_t>(grown));
+        }
+        const long long n = read(out.data() + filled, out.size() - filled);
+        if (n < 0) {
+            out.resize(filled);
+            return false;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    out.resize(filled);
+    return true;
 }
 
 // One file inside a container.

@@ -3,11 +3,10 @@
 // of LHarc, -lh4- to -lh7-) and more. Each header names a path (folders
 // end in '/') and a file name, in Latin-1 on the Amiga; the original size
 // is read from it and taken from the budget before the file is unpacked into
-// a buffer of that size, and the CRC-16 stored in the header is checked
-// against the bytes unpacked. Directories (-lhd-, or a file of 0 bytes with
-// no name, as LhA 1.22 stores them) give no file. liblhasa stops at a header
-// it cannot read: if bytes other than the archive's closing zero are left,
-// the archive is reported damaged there.
+// a buffer that grows to that size as the data comes, and the CRC-16 stored in the header is
+// checked against the bytes unpacked. Directories (-lhd-, or a file of 0 bytes with no name, as
+// LhA 1.22 stores them) give no file. liblhasa stops at a header it cannot read: if bytes other
+// than the archive's closing zero are left, the archive is reported damaged there.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -107,16 +106,11 @@ class lha_layer : public layer {
                 return false;
             }
             out.path = std::move(path);
-            out.bytes.resize(static_cast<std::size_t>(size));
-            std::size_t got = 0;
-            while (got < out.bytes.size()) {
-                const std::size_t n =
-                    lha_reader_read(reader_, out.bytes.data() + got, out.bytes.size() - got);
-                if (n == 0) break;
-                got += n;
-            }
-            out.bytes.resize(got);
-            if (got < size)
+            read_growing(size, out.bytes, [this](std::uint8_t* buf, std::size_t n) {
+                return static_cast<long long>(lha_reader_read(reader_, buf, n));
+            });
+            budget.give_back(size - out.bytes.size());
+            if (out.bytes.size() < size)
                 out.faults.add(decode_fault::ended_early, "LhA data ends before the file's size");
             else if (lha_crc16(out.bytes) != h->crc)
                 out.faults.add(decode_fault::malformed, "LhA data fails its CRC");

@@ -105,12 +105,12 @@ std::string safe_name(std::string_view raw) {
             c0 < 0x20 || c0 == 0x7F || (c0 == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0);
         if (control || (ch.size() == 1 &&
                         std::string_view("\\:*?\"<>|").find(ch[0]) != std::string_view::npos))
-            ch = "_";
+            ch.assign(1, '_');
         name += ch;
     }
     for (std::size_t i = name.size(); i-- > 0 && (name[i] == '.' || name[i] == ' ');) name[i] = '_';
-    if (name.empty()) name = "_";
-    if (is_device_name(name)) name.insert(0, "_");
+    if (name.empty()) name.assign(1, '_');
+    if (is_device_name(name)) name.insert(name.begin(), '_');
     if (name.size() > max_name_bytes) {
         std::size_t cut = cut_name_bytes;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;

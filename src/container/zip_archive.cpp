@@ -1,6 +1,7 @@
 // zip archives, through libzip, read from the bytes in memory by their
 // central directory. Each entry's size comes from the directory and is taken
-// from the budget before the entry is unpacked into a buffer of that size;
+// from the budget before the entry is unpacked, into a buffer that grows to
+// that size as the data comes;
 // libzip checks each entry's CRC-32 at its end. Entries whose names end in
 // '/' are folders. Names are UTF-8 when they read as UTF-8 (the flag that
 // says so is often missing) and Latin-1 otherwise, as Amiga zip tools wrote
@@ -83,6 +84,7 @@ class zip_layer : public layer {
             }
             out.path = std::move(path);
             read_entry(index, size, out);
+            budget.give_back(size - out.bytes.size());
             return true;
         }
         return false;
@@ -95,24 +97,15 @@ class zip_layer : public layer {
             out.faults.add(decode_fault::malformed, "zip entry damaged");
             return;
         }
-        out.bytes.resize(static_cast<std::size_t>(size));
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < out.bytes.size()) {
-            const zip_int64_t n = zip_fread(f, out.bytes.data() + got, out.bytes.size() - got);
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (!failed && got == out.bytes.size()) {
+        bool failed = !read_growing(size, out.bytes, [f](std::uint8_t* buf, std::size_t n) {
+            return static_cast<long long>(zip_fread(f, buf, n));
+        });
+        const std::size_t got = out.bytes.size();
+        if (!failed && got == size) {
             // The CRC is checked once the entry's end is read.
             std::uint8_t extra;
             if (zip_fread(f, &extra, 1) < 0) failed = true;
         }
-        out.bytes.resize(got);
         if (failed) {
             const int code = zip_error_code_zip(zip_file_get_error(f));
             if (code == ZIP_ER_MEMORY) {
