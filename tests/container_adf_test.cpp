@@ -198,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                    set_long(img, header(l, "Pics/Big"), 24 + 70 * 4, 99999);
                },
                "malformed: block pointer outside the volume", true, "Pics/Big", true},
+        damage{"size_past_the_image", 1,
+               [](byte_vec& img, const auto& l) {
+                   set_long(img, header(l, "Title"), -188, 0xFFFFFFF0);
+               },
+               "malformed: file size larger than the volume", true, "Title", true},
         damage{"blocks_run_out", 1,
                [](byte_vec& img, const auto& l) { set_long(img, header(l, "Pics/Huge"), -8, 0); },
                "input ended early: the file's blocks end before its size", true, "Pics/Huge", true},

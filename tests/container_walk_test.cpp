@@ -233,6 +233,19 @@ TEST(ContainerWalk, DamagedArchivesReportTheFileTheyHit) {
         ASSERT_EQ(walk.files().size(), 2u);
         EXPECT_TRUE(walk.file("x.lha:one")->has_fault("malformed: LhA data fails its CRC"));
         EXPECT_TRUE(walk.file("x.lha:two")->faults.empty());
+        // A header that announces 3 GiB for 6 bytes: what is there is read,
+        // into a buffer no larger than the data.
+        byte_vec huge = fixture::lha_stored({{"big", text_of("little")}});
+        huge[14] = 0xC0;
+        std::uint8_t sum = 0;
+        for (std::size_t i = 2; i < 2u + huge[0]; ++i)
+            sum = static_cast<std::uint8_t>(sum + huge[i]);
+        huge[1] = sum;
+        const auto big = walk_all(huge, "x.lha");
+        ASSERT_NE(big.file("x.lha:big"), nullptr);
+        EXPECT_EQ(big.file("x.lha:big")->data, text_of("little"));
+        EXPECT_TRUE(big.file("x.lha:big")
+                        ->has_fault("input ended early: LhA data ends before the file's size"));
         // Cut inside the second file: it ends early.
         lha.resize(lha.size() - 4);
         const auto cut = walk_all(lha, "x.lha");
