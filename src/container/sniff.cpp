@@ -59,7 +59,7 @@ bool has_zip_end_record(bytes data) {
     const std::size_t last = data.size() - zip_end_record_bytes;
     const std::size_t first = last > zip_max_comment ? last - zip_max_comment : 0;
     for (std::size_t at = last + 1; at-- > first;) {
-        if (!starts_with(data, at, "PK\x05\x06")) continue;
+        if (data[at] != 'P' || !starts_with(data, at, "PK\x05\x06")) continue;
         const std::size_t comment = u8_at(data, at + 20) | (std::size_t{u8_at(data, at + 21)} << 8);
         const std::uint64_t directory_bytes = u8_at(data, at + 12) |
                                               (std::uint64_t{u8_at(data, at + 13)} << 8) |
