@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "celflip/celflip.h"
+#include "support/adf_writer.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -253,6 +254,44 @@ TEST(ContainerCorpusDamage, PfsPartitionsAreReportedUnsupported) {
         EXPECT_TRUE(hdf.has_fault(
             "unsupported: file system PFS\\1 (only AmigaDOS OFS and FFS are read)", part));
     EXPECT_TRUE(walk.entries[1].faults.empty());
+}
+
+// A real file header block of a long-name (DOS\7) volume, its name and
+// comment sharing one area: moved into a small DOS\7 disk of the fixture
+// writer (its own number, parent and hash chain set to fit, the name area
+// untouched), it is listed under its 54-character name, in the hash slot the
+// name gives, with no fault but that its data blocks lie elsewhere.
+TEST(ContainerCorpusDamage, ALongNameBlockOfARealVolumeIsReadByItsName) {
+    const fs::path file = containers_dir() / "hstamiga-dos7_file-header-block-1.bin";
+    if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+    const byte_vec block = fixture::read_file(file);
+    ASSERT_EQ(block.size(), 512u);
+    fixture::adf_options o;
+    o.dos_type = 7;
+    o.blocks = 64;
+    auto image = fixture::make_adf({}, o);
+    const std::uint32_t root = image.layout.root, b = 40;
+    std::copy(block.begin(), block.end(), image.bytes.begin() + b * 512);
+    fixture::adf_set_long(image.bytes, b, 4, b);
+    fixture::adf_set_long(image.bytes, b, -12, root);
+    fixture::adf_set_long(image.bytes, b, -16, 0);
+    fixture::adf_fix_checksum(image.bytes, b);
+    // The name as the format documents it: a length byte at BSIZE-184.
+    const std::string name(block.begin() + 512 - 184 + 1,
+                           block.begin() + 512 - 184 + 1 + block[512 - 184]);
+    ASSERT_EQ(name.size(), 54u);
+    std::uint32_t h = static_cast<std::uint32_t>(name.size());
+    for (const char c : name)
+        h = (h * 13 + static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)))) &
+            0x7FF;
+    fixture::adf_set_long(image.bytes, root, 24 + static_cast<int>(h % 72) * 4, b);
+    fixture::adf_fix_checksum(image.bytes, root);
+    const auto walk = fixture::walk_all(image.bytes, "lnfs.adf");
+    const auto* e = walk.file("lnfs.adf:" + name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->has_fault("malformed: block pointer outside the volume"));
+    const auto& disk = walk.entries.back();
+    EXPECT_TRUE(disk.faults.empty()) << disk.faults.front().text;
 }
 
 } // namespace

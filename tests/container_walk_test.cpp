@@ -43,6 +43,8 @@ TEST(ContainerWalk, InputsAreRecognisedByContent) {
         {"non_dos", byte_vec(901120, 0x4E), CELFLIP_INPUT_NON_DOS_DISK},
         {"rdb", rdb_disk, CELFLIP_INPUT_HDF_RDB},
         {"partition", fixture::make_adf({}, {0, 3000, {}, {}}).bytes, CELFLIP_INPUT_HDF_PARTITION},
+        {"small_partition", fixture::make_adf({}, {0, 64, {}, {}}).bytes,
+         CELFLIP_INPUT_HDF_PARTITION},
         {"pfs",
          [] {
              byte_vec v(4096, 0);

@@ -13,7 +13,8 @@
 //   offset 0      XPKF                             XPK
 //   offset 0      IMP! and clone ids               Imploder
 //   block 0..15   RDSK                             hard disk with partitions
-//   offset 0      DOS + 0..7, floppy size or less  ADF
+//   offset 0      DOS + 0..7, floppy size or less  ADF (unless a root block sits
+//                 half-way through a shorter one: a partition)
 //   offset 0      DOS PFS PDS SFS + byte           hard-disk partition
 //   size          901120 or 1802240, nothing else  non-DOS floppy
 //   offset 0      00 00 03 F3                      AmigaDOS executable
@@ -92,6 +93,17 @@ bool has_rdb(bytes data) {
 
 constexpr std::uint8_t dos_max_flags = 7;
 
+// A root block (type 2, secondary type 1) where a volume of the data's own
+// size keeps it: block (2 + blocks - 1) / 2.
+bool has_partition_root(bytes data) {
+    constexpr std::uint32_t t_header = 2, st_root = 1;
+    const std::size_t blocks = data.size() / amiga_sector_bytes;
+    if (blocks < 2) return false;
+    const std::size_t at = (1 + blocks) / 2 * amiga_sector_bytes;
+    return has_bytes(data, at, amiga_sector_bytes) && be32_at(data, at) == t_header &&
+           be32_at(data, at + amiga_sector_bytes - 4) == st_root;
+}
+
 } // namespace
 
 input_kind sniff(bytes data) {
@@ -112,9 +124,12 @@ input_kind sniff(bytes data) {
     const std::uint64_t size = data.size();
     const bool floppy_size = size == adf_dd_bytes || size == adf_hd_bytes;
     if (starts_with(data, 0, "DOS")) {
-        // A DOS volume of a floppy's size, or shorter (an image cut short),
-        // is a floppy; anything else is one partition of a hard disk.
-        if (u8_at(data, 3) <= dos_max_flags && (floppy_size || size < adf_dd_bytes))
+        // A DOS volume of a floppy's size is a floppy, and so is a shorter
+        // one (an image cut short) unless its own size puts a root block
+        // half-way through it: then, as anything else, it is one partition
+        // of a hard disk.
+        if (u8_at(data, 3) <= dos_max_flags &&
+            (floppy_size || (size < adf_dd_bytes && !has_partition_root(data))))
             return input_kind::adf;
         return input_kind::hdf_partition;
     }
