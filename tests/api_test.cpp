@@ -397,6 +397,16 @@ TEST(Api, DescriptionHoldsTheReportsFacts) {
         EXPECT_EQ(i.skipped_forms[0].size, voice.size() - 8);
         EXPECT_EQ(i.fault_count, 0u);
     });
+    // A fault's text copies the chunk ID as read, zero bytes and all.
+    const byte_vec zero_id =
+        fixture::form("ILBM", {fixture::bmhd(16, 2, 1),
+                               fixture::chunk_sized(std::string_view("A\0\0B", 4), 64, {})});
+    describe(zero_id, [](const celflip_description& i) {
+        ASSERT_GE(i.fault_count, 1u);
+        const std::string text(i.faults[0].text, i.faults[0].text_length);
+        EXPECT_NE(text.find(std::string_view("A\0\0B", 4)), std::string::npos) << text;
+        EXPECT_EQ(i.faults[0].text[i.faults[0].text_length], '\0');
+    });
     EXPECT_EQ(celflip_describe(nullptr), nullptr);
 }
 

@@ -184,8 +184,8 @@ typedef struct celflip_fault_entry {
     char chunk[4];       /* the ID of the chunk it was met in (zeros when none was read) */
     uint64_t offset;     /* where that chunk's header starts in the input */
     int32_t frame;       /* the frame being made, counted as celflip_frame.number */
-    const char* text;    /* the report line that names it, NUL-terminated */
-    size_t text_length;
+    const char* text;    /* the report line that names it, NUL-terminated; a chunk ID */
+    size_t text_length;  /* in it is copied as read and may hold a zero byte */
 } celflip_fault_entry;
 
 /* A nested FORM that holds no picture (a sound in an animation), passed over. */
