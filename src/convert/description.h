@@ -3,6 +3,7 @@
 // report shows, kept as values for callers that want them structured (the
 // C API's description, the command line's JSON record, the page's cards).
 // The faults are in fault_record (run_state.h), with their lines.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ inline constexpr const char* no_picture_not_iff = "not IFF";
 inline constexpr const char* no_picture_other_form = "another form";
 inline constexpr const char* no_picture_colour_map = "colour map only";
 
+// Passed-over FORMs past this many are counted, not listed.
+inline constexpr std::size_t max_skipped_forms = 1000;
+
 struct input_description {
     fourcc group{}, form_type{}; // of the outer group
     // The picture family the outer group is ("ILBM", "ANIM", "PBM", "ACBM",
@@ -46,7 +50,8 @@ struct input_description {
     std::vector<std::int32_t> delta_methods;
     // The ANHD time of each frame handed out, in 1/60 s.
     std::vector<std::int32_t> frame_jiffies;
-    std::vector<skipped_form> skipped_forms;
+    std::vector<skipped_form> skipped_forms; // the first max_skipped_forms
+    std::uint64_t skipped_forms_left_out = 0;
     // The pixel coding of the first Maya, CD-i or RGFX picture as its header
     // names it ("RGBA 8 bits", "RL7 8 bits", "Rgb32 32 bits with alpha").
     std::string coding;
