@@ -29,7 +29,11 @@ const std::string usage = "Usage: celflip [options] PATH...\n";
 const std::string help =
     usage + "Converts Amiga IFF pictures and animations into BMP or PNG files, one a frame,\n"
             "reporting every chunk read. Each PATH is a file, a folder (every IFF file in it\n"
-            "and its subfolders, whatever its name), or - for standard input.\n"
+            "and its subfolders, whatever its name), or - for standard input. A disk image\n"
+            "(ADF, HDF, ADZ, DMS), an archive (LhA, zip, gzip) or a crunched file\n"
+            "(PowerPacker, XPK, Imploder), named or in a folder, is opened and every IFF\n"
+            "file inside converted: disk.adf:Pics/Title, written as\n"
+            "disk.adf_files/Pics/Title0.bmp.\n"
             "  --format bmp|png|apng   bmp: one 24-bit BMP file a frame (the default);\n"
             "                          png: one PNG file a frame, palette, transparency,\n"
             "                          pixel aspect and texts kept; apng: one PNG file an\n"
@@ -46,6 +50,10 @@ const std::string help =
             "  -j, --jobs N            convert N files at once (default: the processors)\n"
             "  --time-limit SECONDS    stop a file that takes longer and go on (default\n"
             "                          120 with several inputs, none with one; 0: none)\n"
+            "  --container-limit SIZE  unpack at most SIZE bytes from one disk image or\n"
+            "                          archive, the containers inside it included (4G;\n"
+            "                          K, M, G, T: KiB, MiB, GiB, TiB)\n"
+            "  --container-depth N     open containers at most N deep, the input too (8)\n"
             "  --quiet                 print only the lines that report a fault, and the\n"
             "                          summary\n"
             "  --json FILE             write a JSON record of each input, then one of the\n"
@@ -99,6 +107,8 @@ TEST(Cli, AFileNamedLikeAnOptionConvertsThroughItsPath) {
 // line, on standard output and on standard error, and exits with status 2.
 TEST(Cli, BadOptionsSayWhatIsWrong) {
     const std::string formats = "(bmp, png, apng)";
+    const std::string container_limit =
+        "--container-limit needs a size from 1 to 1T, in bytes or with K, M, G or T (4G)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--format", "gif", "a.iff"}, "unknown format 'gif' " + formats},
         {{"--format", "a.iff"}, "unknown format 'a.iff' " + formats},
@@ -120,6 +130,11 @@ TEST(Cli, BadOptionsSayWhatIsWrong) {
         {{"--time-limit=-1", "a.iff"},
          "--time-limit needs a whole number of seconds from 0 (none) to 86400"},
         {{"--json=", "a.iff"}, "--json needs a file, or - for standard output"},
+        {{"--container-limit", "0", "a.iff"}, container_limit},
+        {{"--container-limit=2T", "a.iff"}, container_limit},
+        {{"--container-limit", "4X", "a.iff"}, container_limit},
+        {{"--container-limit", "G", "a.iff"}, container_limit},
+        {{"--container-depth", "65", "a.iff"}, "--container-depth needs a whole number from 1 to 64"},
         {{"--frame-names", "%s", "a.iff"},
          "--frame-names needs the frame number (%d or %0Nd) for --format bmp and png"},
         {{"--frame-names", "x/%d", "a.iff"},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace {
 constexpr std::int32_t max_fps = 65535;        // an fcTL delay denominator is 16-bit
 constexpr std::int64_t max_jobs = 1024;        // more threads than any machine's processors
 constexpr std::int64_t max_time_limit = 86400; // a day, in seconds
+constexpr std::int64_t max_container_depth = 64;
+// SIZE: bytes, or K, M, G or T of 1024 times the one before.
+constexpr const char* size_suffixes = "KMGT";
+constexpr std::int64_t max_container_limit = std::int64_t{1} << 40; // 1T
 
 // What an option does with its value: an empty text, or what is wrong.
 using apply_fn = std::string (*)(run_settings&, std::string_view value);
@@ -92,6 +97,38 @@ std::string set_time_limit(run_settings& s, std::string_view value) {
     return {};
 }
 
+// A size in bytes, with an optional K, M, G or T after the number.
+bool size_value(std::string_view text, std::int64_t high, std::int64_t& value) {
+    std::int64_t unit = 1;
+    if (!text.empty())
+        if (const char* s = std::strchr(size_suffixes, text.back()); s && *s) {
+            unit <<= 10 * (s - size_suffixes + 1);
+            text.remove_suffix(1);
+        }
+    std::int64_t n = 0;
+    if (!whole_number(text, 1, high / unit, n)) return false;
+    value = n * unit;
+    return true;
+}
+
+std::string set_container_limit(run_settings& s, std::string_view value) {
+    std::int64_t bytes = 0;
+    if (!size_value(value, max_container_limit, bytes))
+        return "--container-limit needs a size from 1 to 1T, in bytes or with K, M, G or T "
+               "(4G)";
+    s.containers.max_unpacked_bytes = static_cast<std::uint64_t>(bytes);
+    return {};
+}
+
+std::string set_container_depth(run_settings& s, std::string_view value) {
+    std::int64_t depth = 0;
+    if (!whole_number(value, 1, max_container_depth, depth))
+        return "--container-depth needs a whole number from 1 to " +
+               std::to_string(max_container_depth);
+    s.containers.max_depth = static_cast<std::int32_t>(depth);
+    return {};
+}
+
 std::string set_quiet(run_settings& s, std::string_view) {
     s.quiet = true;
     return {};
@@ -133,6 +170,13 @@ constexpr option_entry options[] = {
      "stop a file that takes longer and go on (default\n"
      "120 with several inputs, none with one; 0: none)",
      set_time_limit},
+    {"--container-limit", 0, "SIZE",
+     "unpack at most SIZE bytes from one disk image or\n"
+     "archive, the containers inside it included (4G;\n"
+     "K, M, G, T: KiB, MiB, GiB, TiB)",
+     set_container_limit},
+    {"--container-depth", 0, "N", "open containers at most N deep, the input too (8)",
+     set_container_depth},
     {"--quiet", 0, nullptr,
      "print only the lines that report a fault, and the\n"
      "summary",
@@ -166,6 +210,7 @@ bool answers_alone(std::string_view arg) {
 parsed_command_line parse_command_line(int argc, const char* const* argv) {
     parsed_command_line parsed;
     run_settings& s = parsed.settings;
+    celflip_container_options_init(&s.containers);
     const auto fail = [&](std::string error) {
         parsed.what = command::usage;
         parsed.error = std::move(error);
@@ -237,7 +282,11 @@ void say_help(report& out) {
     for (const char* line : {
              "Converts Amiga IFF pictures and animations into BMP or PNG files, one a frame,",
              "reporting every chunk read. Each PATH is a file, a folder (every IFF file in it",
-             "and its subfolders, whatever its name), or - for standard input.",
+             "and its subfolders, whatever its name), or - for standard input. A disk image",
+             "(ADF, HDF, ADZ, DMS), an archive (LhA, zip, gzip) or a crunched file",
+             "(PowerPacker, XPK, Imploder), named or in a folder, is opened and every IFF",
+             "file inside converted: disk.adf:Pics/Title, written as",
+             "disk.adf_files/Pics/Title0.bmp.",
          })
         say(out, line);
     constexpr std::size_t column = 26;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "celflip/celflip.h"
 #include "cli/options.h"
 #include "core/report.h"
 
@@ -22,6 +23,7 @@ struct run_settings {
     std::optional<std::string> json_path; // --json; "-" for standard output
     bool describe = false;
     std::optional<std::int64_t> time_limit_seconds; // --time-limit; unset: the default
+    celflip_container_options containers{}; // --container-limit, --container-depth
 };
 
 enum class command { convert, help, version, usage };

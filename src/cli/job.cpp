@@ -1,9 +1,11 @@
 #include "cli/job.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "cli/cancel.h"
+#include "cli/container_inputs.h"
 #include "cli/convert_file.h"
 #include "cli/decoding.h"
 #include "core/big_buffer.h"
@@ -46,7 +48,26 @@ job_outcome run_job(const input_entry& entry, const job_settings& settings, canc
     options.sink.written = &job.written;
     job.written.defer_tag = settings.defer_tag;
     if (settings.banner) say_banner(out);
-    if (!entry.source) {
+    // An entry of a container: the walk's faults first, then its conversion.
+    const container_part* part = entry.container;
+    if (part) {
+        options.sink.make_folders = true; // the container's folder and the folders inside
+        job.container_worst = part->worst;
+        if (part->kind)
+            say(out, "Container:", entry.path, "(" + std::string{part->kind} + ")");
+        else
+            say(out, "File in a container:", entry.path);
+        for (const container_fault& f : part->faults) {
+            const std::string line = container_fault_line(f);
+            say(out, line);
+            job.problems.push_back(line);
+        }
+        if (!part->faults.empty()) job.exit_status = exit_failed;
+    }
+    const bool converted = !part || part->convert;
+    if (!converted) {
+        // Only its faults: a container, or a damaged file that is not IFF.
+    } else if (!entry.source) {
         say(out, "Could not open the folder...");
         std::string reason = "open " + entry.path + ": " + std::strerror(entry.error);
         report_append(out, reason);
@@ -64,15 +85,15 @@ job_outcome run_job(const input_entry& entry, const job_settings& settings, canc
             job.too_long = read.result == read_result::too_long;
             if (job.unreadable) job.problems.push_back(unread_reason(read, entry.path));
             job.exit_status = exit_failed;
-        } else if (settings.describe) {
-            job.exit_status = describe_only(data, options, out);
         } else {
-            job.exit_status = convert_bytes(data, job.base, options, out);
+            const int status = settings.describe ? describe_only(data, options, out)
+                                                 : convert_bytes(data, job.base, options, out);
+            job.exit_status = std::max(job.exit_status, status);
         }
     }
     if (!job.facts.stop_line.empty())
         job.problems.push_back(job.facts.stop_line);
-    else if (!job.facts.described && !job.unreadable && !job.too_long)
+    else if (converted && !job.facts.described && !job.unreadable && !job.too_long)
         job.problems.push_back(no_memory_to_decode); // no decoder could be made
     for (const std::string& failure : job.written.failures) job.problems.push_back(failure);
     job.milliseconds =

@@ -25,6 +25,8 @@ struct job_outcome {
     std::vector<std::string> problems;
     bool unreadable = false; // the input (or folder) could not be read
     bool too_long = false;   // longer than the longest input read
+    // The worst fault the container walk met on it (an entry of a container).
+    celflip_status container_worst = CELFLIP_OK;
     std::uint64_t bytes_in = 0;
     double milliseconds = 0;
     std::string base;            // the path its output names derive from

@@ -26,9 +26,13 @@ input_status status_of(const job_outcome& job) {
     if (job.unreadable) return input_status::unreadable;
     if (job.facts.stopped) return input_status::stopped;
     if (job.exit_status == 0) return input_status::converted;
+    // What the container walk met on an entry it did not hand out to convert.
+    if (!job.facts.described && !job.too_long && job.container_worst != CELFLIP_OK)
+        return job.container_worst == CELFLIP_UNSUPPORTED ? input_status::unsupported
+                                                          : input_status::damaged;
     if (job.too_long || !job.facts.described) return input_status::unsupported;
     if (job.facts.no_picture) return input_status::not_a_picture;
-    switch (job.facts.worst) {
+    switch (job.facts.worst != CELFLIP_OK ? job.facts.worst : job.container_worst) {
     case CELFLIP_ENDED_EARLY:
     case CELFLIP_MALFORMED:
         return input_status::damaged;

@@ -96,6 +96,19 @@ std::string json_file_record(const file_record& record) {
     json r;
     r["record"] = "file";
     r["path"] = name_text(record.entry.path, escaped);
+    const container_part* part = record.entry.container;
+    json containers = json::array();
+    json container_faults = json::array();
+    if (part) {
+        for (const std::string& c : part->containers) containers.push_back(name_text(c, escaped));
+        for (const container_fault& f : part->faults)
+            container_faults.push_back({{"kind", fault_kind(f.status)},
+                                        {"text", f.text},
+                                        {"where", name_text(f.where, escaped)}});
+    }
+    r["containers"] = std::move(containers);
+    r["container"] = part && part->kind ? json(part->kind) : json(nullptr);
+    r["container_faults"] = std::move(container_faults);
     r["status"] = status_name(record.status);
     r["exit_status"] = job.exit_status;
     const bool described = f.described;

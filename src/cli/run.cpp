@@ -99,7 +99,7 @@ int run(int argc, const char* const* argv, run_io& io) {
         json = &io.raw;
     }
 
-    const input_list inputs = list_inputs(s.paths);
+    const input_list inputs = list_inputs(s.paths, s.containers);
     collection_settings c;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     c.jobs = s.jobs > 0 ? s.jobs : processors;
