@@ -12,13 +12,9 @@
 namespace celflip {
 namespace {
 
-// The container's own file is read whole, up to the unpacked limit (the
-// largest an int64 and this machine's memory can name).
-std::int64_t file_limit(const celflip_container_options& limits) {
-    const std::uint64_t most = std::min<std::uint64_t>(std::numeric_limits<std::int64_t>::max(),
-                                                       std::numeric_limits<std::size_t>::max());
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(limits.max_unpacked_bytes, most));
-}
+// The container's own file is read whole, whatever its size (it is not
+// counted in the unpacked limit): as much as this machine can address.
+constexpr std::int64_t file_limit = std::numeric_limits<std::ptrdiff_t>::max();
 
 // What the listing walk keeps of an entry: no bytes.
 struct listed_entry {
@@ -78,7 +74,7 @@ class container_source final : public input_source {
   private:
     void open() const {
         opened_ = true;
-        failed_ = read_path(path_, file_limit(limits_), bytes_);
+        failed_ = read_path(path_, file_limit, bytes_);
         if (failed_.result == read_result::too_long) failed_ = {read_result::failed, EFBIG, "read"};
         if (failed_.result == read_result::ok &&
             celflip_container_open(bytes_.data(), bytes_.size(), path_.c_str(), &limits_,
@@ -142,7 +138,7 @@ container_listing list_container(input_list& list, const std::string& path,
     std::vector<listed_entry> listed;
     {
         big_unset_vector bytes;
-        if (read_path(path, file_limit(limits), bytes).result != read_result::ok)
+        if (read_path(path, file_limit, bytes).result != read_result::ok)
             return container_listing::unreadable;
         celflip_container* walk = nullptr;
         if (celflip_container_open(bytes.data(), bytes.size(), path.c_str(), &limits, &walk) !=
@@ -167,7 +163,8 @@ container_listing list_container(input_list& list, const std::string& path,
     for (std::size_t i = 0; i < listed.size(); ++i) {
         if (!listed[i].is_container) continue;
         for (std::size_t j = i; j-- > 0 && listed[j].depth > listed[i].depth;)
-            listed[j].holders.push_back(listed[i].chain);
+            if (listed[j].holders.empty() || listed[j].holders.back() != listed[i].chain)
+                listed[j].holders.push_back(listed[i].chain); // an ADZ and its ADF: one name
     }
     std::unordered_map<std::size_t, std::string> wanted;
     const std::size_t first = list.entries.size();
@@ -183,7 +180,8 @@ container_listing list_container(input_list& list, const std::string& path,
         auto part = std::make_unique<container_part>();
         std::reverse(l.holders.begin(), l.holders.end());
         part->containers = std::move(l.holders);
-        if (l.is_container) part->kind = celflip_input_kind_name(l.kind);
+        if (l.is_container || celflip_input_kind_is_container(l.kind)) // one not opened too
+            part->kind = celflip_input_kind_name(l.kind);
         part->faults = std::move(l.faults);
         part->worst = l.worst;
         part->convert = iff;
