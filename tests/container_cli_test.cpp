@@ -106,14 +106,15 @@ expected_run expect_run(const byte_vec& container, const std::string& name,
         ++files;
         ++(lone.status == 0 ? converted : damaged);
         if (lone.status != 0) {
-            r.err += "celflip: " + e->chain + ": --> malformed: DLTA plane 1 points past the data\n";
+            r.err +=
+                "celflip: " + e->chain + ": --> malformed: DLTA plane 1 points past the data\n";
             r.status = 1;
         }
     }
     if (files > 1)
-        r.out += "Summary\n--> Files  :  " + std::to_string(files) + "\n--> Converted  :  " +
-                 std::to_string(converted) + "\n--> Converted with damage  :  " +
-                 std::to_string(damaged) +
+        r.out += "Summary\n--> Files  :  " + std::to_string(files) +
+                 "\n--> Converted  :  " + std::to_string(converted) +
+                 "\n--> Converted with damage  :  " + std::to_string(damaged) +
                  "\n--> Not pictures  :  0\n--> Unsupported  :  0\n--> Unreadable  :  0\n"
                  "--> Stopped (time limit)  :  0\n--> Not written  :  0\n"
                  "--> Skipped (not IFF)  :  " +
@@ -242,16 +243,19 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
         {"data block checksum",
          {},
          "bad.adf",
-         adf(0, [](byte_vec& img, const auto& l) { img[l.data.at("Pics/b.iff")[0] * 512 + 20] ^= 1; }),
+         adf(0,
+             [](byte_vec& img, const auto& l) { img[l.data.at("Pics/b.iff")[0] * 512 + 20] ^= 1; }),
          "Container fault: malformed: data block checksum wrong",
-         "bad.adf:Pics/b.iff", "",
+         "bad.adf:Pics/b.iff",
+         "",
          {"a0.bmp", "b0.bmp"}},
         {"directory block checksum",
          {},
          "bad.adf",
          adf(1, [](byte_vec& img, const auto& l) { img[header(l, "Pics") * 512 + 400] ^= 1; }),
          "Container fault: malformed: directory block checksum wrong (in Pics)",
-         "bad.adf", "ADF disk image",
+         "bad.adf",
+         "ADF disk image",
          {"a0.bmp", "b0.bmp"}},
         {"loop in a hash chain",
          {},
@@ -262,7 +266,8 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
                  fixture::adf_fix_checksum(img, header(l, "Pics/b.iff"));
              }),
          "Container fault: malformed: a block is met twice (in Pics)",
-         "bad.adf", "ADF disk image",
+         "bad.adf",
+         "ADF disk image",
          {"a0.bmp", "b0.bmp"}},
         {"pointer outside the volume",
          {},
@@ -275,7 +280,8 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
                  fixture::adf_fix_checksum(img, header(l, "Pics/b.iff"));
              }),
          "Container fault: malformed: block pointer outside the volume",
-         "bad.adf:Pics/b.iff", "",
+         "bad.adf:Pics/b.iff",
+         "",
          {"a0.bmp"}},
         {"unpacked bytes past the limit",
          {"--container-limit", std::to_string(files[0].data.size() + 1)},
@@ -283,7 +289,8 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
          fixture::make_adf(files).bytes,
          "Container fault: unsupported: unpacked bytes past the limit for one container; the "
          "rest is not read",
-         "big.adf", "ADF disk image",
+         "big.adf",
+         "ADF disk image",
          {"a0.bmp"}},
         {"not an AmigaDOS disk",
          {},
@@ -291,7 +298,8 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
          byte_vec(fixture::adf_dd_blocks * fixture::adf_block_bytes, 0),
          "Container fault: unsupported: not an AmigaDOS disk (a trackloader or another file "
          "system)",
-         "boot.adf", "non-DOS disk image",
+         "boot.adf",
+         "non-DOS disk image",
          {}},
     };
     if (celflip_input_kind_readable(CELFLIP_INPUT_ZIP)) {
@@ -299,14 +307,23 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
         const byte_vec b = files[1].data;
         const auto at = std::search(zip.begin(), zip.end(), b.begin(), b.end()); // stored
         *(at + static_cast<std::ptrdiff_t>(b.size()) - 1) ^= 1;
-        cases.push_back({"zip CRC", {}, "bad.zip", zip,
+        cases.push_back({"zip CRC",
+                         {},
+                         "bad.zip",
+                         zip,
                          "Container fault: malformed: zip data fails its CRC",
-                         "bad.zip:Pics/b.iff", "", {"a0.bmp", "b0.bmp"}});
-        cases.push_back({"nested deeper than the limit", {"--container-depth", "1"}, "set.zip",
-                         fixture::zip_bytes({{"a.iff", picture(1)},
-                                             {"disk.adf", fixture::make_adf(files).bytes}}),
+                         "bad.zip:Pics/b.iff",
+                         "",
+                         {"a0.bmp", "b0.bmp"}});
+        cases.push_back({"nested deeper than the limit",
+                         {"--container-depth", "1"},
+                         "set.zip",
+                         fixture::zip_bytes(
+                             {{"a.iff", picture(1)}, {"disk.adf", fixture::make_adf(files).bytes}}),
                          "Container fault: unsupported: containers nested deeper than the limit",
-                         "set.zip:disk.adf", "ADF disk image", {"a0.bmp"}});
+                         "set.zip:disk.adf",
+                         "ADF disk image",
+                         {"a0.bmp"}});
     }
     for (const damage_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,9 +333,8 @@ TEST(ContainerCli, DamageIsReportedAndTheRestConverts) {
         args.insert(args.end(), {"--output-dir", "out", "in"});
         const auto r = celflip(args, temp.path());
         EXPECT_EQ(r.status, 1);
-        const std::string record = c.kind.empty()
-                                       ? "File in a container: in/" + c.hit
-                                       : "Container: in/" + c.hit + " (" + c.kind + ")";
+        const std::string record = c.kind.empty() ? "File in a container: in/" + c.hit
+                                                  : "Container: in/" + c.hit + " (" + c.kind + ")";
         EXPECT_THAT(r.out, HasSubstr(banner + record + "\n"));
         EXPECT_THAT(r.out, HasSubstr("\n" + c.fault_line + "\n"));
         EXPECT_THAT(r.err, HasSubstr("celflip: in/" + c.hit + ": Container fault: "));
@@ -368,8 +384,8 @@ TEST(ContainerCli, NamesInsideNeverLeadOut) {
             std::size_t count = 0;
             for (const auto& [name, data] : fixture::read_tree(temp.path())) {
                 if (name == "a/b/" + c.name) continue;
-                EXPECT_EQ(fs::path(name).lexically_relative(
-                              inside.lexically_relative(temp.path()))
+                EXPECT_EQ(fs::path(name)
+                              .lexically_relative(inside.lexically_relative(temp.path()))
                               .string()
                               .rfind("..", 0),
                           std::string::npos)

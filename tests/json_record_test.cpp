@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/terminal.h"
+#include "support/adf_writer.h"
 #include "support/file_bytes.h"
 #include "support/file_tree.h"
 #include "support/iff_writer.h"
@@ -160,7 +161,8 @@ void expect_record_matches_report(const json& r, const std::string& report, cons
     if (r["exit_status"] == 0) {
         EXPECT_EQ(r["frames"], saved.size());
     }
-    if (r["status"] != "unreadable" && !r["names_escaped"].get<bool>()) {
+    // A file inside a container has no file of its own to measure.
+    if (r["status"] != "unreadable" && !r["names_escaped"].get<bool>() && r["containers"].empty()) {
         EXPECT_EQ(r["bytes_in"], fs::file_size(root / path));
     }
 }
@@ -327,18 +329,66 @@ TEST(JsonRecord, RealFilesRecordsMatchTheirReports) {
     const auto r = celflip({"--json", "records.jsonl", "--output-dir",
                             (temp.path() / "out").string(), fs::absolute(corpus_dir()).string()},
                            temp.path());
-    EXPECT_EQ(r.status, 0) << r.err;
     const std::string lines = text_of(temp.path() / "records.jsonl");
     expect_valid(lines);
     const auto records = fixture::parse_records(lines);
     const auto reports = reports_of(r.out);
     ASSERT_GE(records.size(), 2u);
     ASSERT_EQ(reports.size(), records.size() - 1);
+    // The pictures convert; the damaged and unsupported samples of
+    // containers/ (which hold no pictures) are records of their faults.
+    bool container_faults = false;
     for (std::size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(records[i]["status"], "converted") << records[i]["path"];
-        expect_record_matches_report(records[i], reports[i], temp.path());
+        const json& record = records[i];
+        if (record["container_faults"].empty()) {
+            EXPECT_EQ(record["status"], "converted") << record["path"];
+        } else {
+            EXPECT_NE(record["status"], "converted") << record["path"];
+            container_faults = true;
+        }
+        expect_record_matches_report(record, reports[i], temp.path());
     }
+    EXPECT_EQ(r.status, container_faults ? 1 : 0) << r.err;
     expect_summary_adds_up(records);
+}
+
+// The records of a container's entries validate: each file names the
+// containers around it, outermost first, and a damaged container has a
+// record of its own with the walk's faults. Disks inside a disk need no
+// library: an HD floppy holding a DD one.
+TEST(JsonRecord, ContainerEntriesNameTheirContainersAndFaults) {
+    auto inner = fixture::make_adf(
+        {{"Pics/a.iff", fixture::ilbm(16, 2, 1, fixture::ramp_palette(2), byte_vec(4, 0x0F))}});
+    inner.bytes[inner.layout.headers.at("Pics") * fixture::adf_block_bytes + 400] ^= 1;
+    fixture::adf_options hd;
+    hd.dos_type = 1;
+    hd.blocks = fixture::adf_hd_blocks;
+    const byte_vec outer = fixture::make_adf({{"disks/inner.adf", inner.bytes}}, hd).bytes;
+    const fixture::temp_dir temp("json-containers");
+    ASSERT_TRUE(fixture::write_file(temp.path() / "outer.adf", outer));
+    const auto r = celflip({"--json", "-", "outer.adf"}, temp.path());
+    EXPECT_EQ(r.status, 1);
+    expect_valid(r.out);
+    const auto records = fixture::parse_records(r.out);
+    ASSERT_EQ(records.size(), 3u); // the picture, the damaged disk, the summary
+    EXPECT_EQ(records[0]["path"], "outer.adf:disks/inner.adf:Pics/a.iff");
+    EXPECT_EQ(records[0]["containers"], json::array({"outer.adf", "outer.adf:disks/inner.adf"}));
+    EXPECT_EQ(records[0]["container"], nullptr);
+    EXPECT_EQ(records[0]["status"], "converted");
+    EXPECT_EQ(records[0]["outputs"][0]["path"], "outer.adf_files/disks/inner.adf/Pics/a0.bmp");
+    EXPECT_EQ(records[1]["path"], "outer.adf:disks/inner.adf");
+    EXPECT_EQ(records[1]["containers"], json::array({"outer.adf"}));
+    EXPECT_EQ(records[1]["container"], "ADF disk image");
+    EXPECT_EQ(records[1]["status"], "damaged");
+    EXPECT_EQ(records[1]["exit_status"], 1);
+    const json fault{{"kind", "malformed"},
+                     {"text", "malformed: directory block checksum wrong"},
+                     {"where", "Pics"}};
+    EXPECT_NE(std::find(records[1]["container_faults"].begin(),
+                        records[1]["container_faults"].end(), fault),
+              records[1]["container_faults"].end())
+        << records[1]["container_faults"];
+    EXPECT_EQ(records[2]["files"], 2);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct run_settings {
     std::optional<std::string> json_path; // --json; "-" for standard output
     bool describe = false;
     std::optional<std::int64_t> time_limit_seconds; // --time-limit; unset: the default
-    celflip_container_options containers{}; // --container-limit, --container-depth
+    celflip_container_options containers{};         // --container-limit, --container-depth
 };
 
 enum class command { convert, help, version, usage };

@@ -23,6 +23,7 @@ struct listed_entry {
     bool is_container = false;
     celflip_input_kind kind = CELFLIP_INPUT_OTHER;
     celflip_status worst = CELFLIP_OK;
+    std::uint64_t size = 0;
     std::vector<container_fault> faults;
     std::vector<std::string> holders; // innermost first while listing
 };
@@ -77,8 +78,8 @@ class container_source final : public input_source {
         failed_ = read_path(path_, file_limit, bytes_);
         if (failed_.result == read_result::too_long) failed_ = {read_result::failed, EFBIG, "read"};
         if (failed_.result == read_result::ok &&
-            celflip_container_open(bytes_.data(), bytes_.size(), path_.c_str(), &limits_,
-                                   &walk_) != CELFLIP_OK)
+            celflip_container_open(bytes_.data(), bytes_.size(), path_.c_str(), &limits_, &walk_) !=
+                CELFLIP_OK)
             failed_ = {read_result::failed, ENOMEM, "read"};
     }
 
@@ -147,15 +148,26 @@ container_listing list_container(input_list& list, const std::string& path,
         celflip_container_entry e;
         celflip_status status;
         while ((status = celflip_container_next(walk, &e)) == CELFLIP_OK)
-            listed.push_back({e.chain, e.depth, e.is_container != 0, e.kind, e.worst_fault,
-                              faults_of(walk, e.fault_count), {}});
+            listed.push_back({e.chain,
+                              e.depth,
+                              e.is_container != 0,
+                              e.kind,
+                              e.worst_fault,
+                              e.size,
+                              faults_of(walk, e.fault_count),
+                              {}});
         celflip_container_close(walk);
         if (listed.size() == 1 && !listed[0].is_container) return container_listing::no_container;
         if (status != CELFLIP_END) { // out of memory: the rest is not listed
-            listed.push_back({path, 0, true, celflip_identify(bytes.data(), bytes.size()),
-                              CELFLIP_UNSUPPORTED,
-                              {{CELFLIP_UNSUPPORTED, "unsupported: out of memory; the rest is not read", ""}},
-                              {}});
+            listed.push_back(
+                {path,
+                 0,
+                 true,
+                 celflip_identify(bytes.data(), bytes.size()),
+                 CELFLIP_UNSUPPORTED,
+                 bytes.size(),
+                 {{CELFLIP_UNSUPPORTED, "unsupported: out of memory; the rest is not read", ""}},
+                 {}});
         }
     }
     // A container's entry comes after its files: those since the last entry
@@ -184,6 +196,7 @@ container_listing list_container(input_list& list, const std::string& path,
             part->kind = celflip_input_kind_name(l.kind);
         part->faults = std::move(l.faults);
         part->worst = l.worst;
+        part->size = l.size;
         part->convert = iff;
         input_entry entry{l.chain, below, path, nullptr, i, 0, part.get()};
         // Inside the container: a folder named after it. The input's own

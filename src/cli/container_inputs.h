@@ -36,8 +36,7 @@ enum class container_listing {
 // Walks the file at `path` (`below`: its path below the folder named, or "")
 // and lists its entries.
 container_listing list_container(input_list& list, const std::string& path,
-                                 const std::string& below,
-                                 const celflip_container_options& limits);
+                                 const std::string& below, const celflip_container_options& limits);
 
 // The line of the report that gives a fault of the walk.
 std::string container_fault_line(const container_fault& fault);

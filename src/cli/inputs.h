@@ -30,10 +30,11 @@ struct container_part {
     // The chains of the containers around it, outermost first: "disk.adf",
     // "disk.adf:Pics/set.lha".
     std::vector<std::string> containers;
-    const char* kind = nullptr;         // set: the entry of a container itself ("ADF disk image")
+    const char* kind = nullptr;          // set: the entry of a container itself ("ADF disk image")
     std::vector<container_fault> faults; // met by the walk on this entry
     celflip_status worst = CELFLIP_OK;
-    bool convert = true; // false: only its faults are reported (a container, a file not IFF)
+    std::uint64_t size = 0; // its bytes (a container's own), as far as they were read
+    bool convert = true;    // false: only its faults are reported (a container, a file not IFF)
 };
 
 struct input_entry {
@@ -42,9 +43,9 @@ struct input_entry {
     // The path output names derive from when there is no output folder (the
     // path itself; "stdin" for standard input).
     std::string naming;
-    const input_source* source = nullptr; // null: it could not be listed (`error`)
-    std::size_t index = 0;                // the source's own number for it
-    int error = 0;                        // errno of a folder that could not be listed
+    const input_source* source = nullptr;      // null: it could not be listed (`error`)
+    std::size_t index = 0;                     // the source's own number for it
+    int error = 0;                             // errno of a folder that could not be listed
     const container_part* container = nullptr; // set: an entry of a container
 };
 

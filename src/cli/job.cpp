@@ -66,7 +66,7 @@ job_outcome run_job(const input_entry& entry, const job_settings& settings, canc
     }
     const bool converted = !part || part->convert;
     if (!converted) {
-        // Only its faults: a container, or a damaged file that is not IFF.
+        job.bytes_in = part->size; // only its faults: a container, or a file that is not IFF
     } else if (!entry.source) {
         say(out, "Could not open the folder...");
         std::string reason = "open " + entry.path + ": " + std::strerror(entry.error);
