@@ -63,7 +63,7 @@ class container_source final : public input_source {
             if (outcome.result == read_result::ok && static_cast<std::int64_t>(data.size()) > limit)
                 outcome.result = read_result::too_long;
         }
-        if (--left_ == 0) { // its last entry: the container is let go
+        if (left_ > 0 && --left_ == 0) { // its last entry: the container is let go
             celflip_container_close(walk_);
             walk_ = nullptr;
             bytes_ = big_unset_vector{};

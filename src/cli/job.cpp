@@ -53,10 +53,13 @@ job_outcome run_job(const input_entry& entry, const job_settings& settings, canc
     if (part) {
         options.sink.make_folders = true; // the container's folder and the folders inside
         job.container_worst = part->worst;
-        if (part->kind)
-            say(out, "Container:", entry.path, "(" + std::string{part->kind} + ")");
-        else
+        if (part->kind) {
+            std::string kind{"("};
+            kind.append(part->kind).push_back(')');
+            say(out, "Container:", entry.path, kind);
+        } else {
             say(out, "File in a container:", entry.path);
+        }
         for (const container_fault& f : part->faults) {
             const std::string line = container_fault_line(f);
             say(out, line);

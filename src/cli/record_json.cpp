@@ -103,7 +103,7 @@ std::string json_file_record(const file_record& record) {
         for (const std::string& c : part->containers) containers.push_back(name_text(c, escaped));
         for (const container_fault& f : part->faults)
             container_faults.push_back({{"kind", fault_kind(f.status)},
-                                        {"text", f.text},
+                                        {"text", name_text(f.text, escaped)},
                                         {"where", name_text(f.where, escaped)}});
     }
     r["containers"] = std::move(containers);
