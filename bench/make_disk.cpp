@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     std::FILE* f = std::fopen(argv[1], "wb");
     const bool ok = f && std::fwrite(disk.data(), 1, disk.size(), f) == disk.size();
     if (f && std::fclose(f) != 0) return 1;
-    std::fprintf(stderr, "%d pictures, %zu bytes on a disk of %zu\n", pictures, bytes,
-                 disk.size());
+    std::fprintf(stderr, "%d pictures, %zu bytes on a disk of %zu\n", pictures, bytes, disk.size());
     return ok ? 0 : 1;
 }
