@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the source folders include one another only downwards:
-#   cli, api -> convert -> output, render -> decode -> iff -> core
+#   cli, api -> cycle -> convert -> output, render -> decode -> iff -> core
 # A file may include its own folder, the public header and the folders of
 # the stages below its own. Prints each include that goes against the order.
 set -euo pipefail
@@ -12,7 +12,8 @@ declare -A below=(
   [render]="decode iff core"
   [output]="core"
   [convert]="render output decode iff core"
-  [api]="convert render output decode iff core"
+  [cycle]="convert render decode iff core"
+  [api]="cycle convert render output decode iff core"
   [cli]="api output core"
 )
 bad=0

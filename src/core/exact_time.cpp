@@ -212,6 +212,8 @@ std::uint64_t round_product(const fraction& a, std::uint64_t k) {
 
 namespace {
 
+constexpr std::uint64_t milliseconds_a_second = 1000;
+
 // The delay of a frame that cannot be written exactly: it aims at the
 // frame's exact end from what has been written so far.
 frame_delay aimed_delay(const fraction& end, const fraction& written) {
@@ -246,6 +248,17 @@ std::vector<frame_delay> sixteen_bit_delays(std::span<const fraction> boundaries
         delays.push_back(delay);
     }
     return delays;
+}
+
+std::string seconds_text(const fraction& t) {
+    const std::uint64_t ms = round_product(t, milliseconds_a_second);
+    std::string text = std::to_string(ms / milliseconds_a_second);
+    std::uint64_t rest = ms % milliseconds_a_second;
+    if (rest == 0) return text;
+    std::string digits = std::to_string(rest);
+    digits.insert(0, 3 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    return text + "." + digits;
 }
 
 } // namespace celflip

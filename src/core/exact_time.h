@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace celflip {
@@ -68,5 +69,8 @@ struct frame_delay {
 // within 1 / (2 den) s of exact, with no drift over the frames (a frame
 // longer than 65535 s, which APNG cannot hold, is written as 65535 s).
 std::vector<frame_delay> sixteen_bit_delays(std::span<const fraction> boundaries);
+
+// Seconds to the millisecond, rounded, without trailing zeros: "4.48", "3.2", "0.017", "60".
+std::string seconds_text(const fraction& t);
 
 } // namespace celflip

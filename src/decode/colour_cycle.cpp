@@ -24,7 +24,6 @@ constexpr std::uint32_t half_brite_first = 32;
 // Inclusion-exclusion over the distinct step times counts the instants of
 // a loop; past this many it is not tried (2^12 subsets).
 constexpr std::size_t most_counted_step_times = 12;
-constexpr std::uint64_t milliseconds_a_second = 1000;
 
 bool active(const colour_range& range) {
     return range.state == range_state::active && range.step.num != 0 && cycle_positions(range) > 0;
@@ -266,17 +265,6 @@ std::string cut_report_line(const cycle_loop& loop) {
     line += " cut to " + std::to_string(loop.starts.size()) + " frames (" + seconds_text(loop.end) +
             " s)";
     return line;
-}
-
-std::string seconds_text(const fraction& t) {
-    const std::uint64_t ms = round_product(t, milliseconds_a_second);
-    std::string text = std::to_string(ms / milliseconds_a_second);
-    std::uint64_t rest = ms % milliseconds_a_second;
-    if (rest == 0) return text;
-    std::string digits = std::to_string(rest);
-    digits.insert(0, 3 - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    return text + "." + digits;
 }
 
 } // namespace celflip

@@ -129,7 +129,4 @@ std::vector<frame_delay> apng_delays(const cycle_loop& loop);
 // the loop is whole.
 std::string cut_report_line(const cycle_loop& loop);
 
-// Seconds to the millisecond, rounded, without trailing zeros: "4.48", "3.2", "0.017", "60".
-std::string seconds_text(const fraction& t);
-
 } // namespace celflip
