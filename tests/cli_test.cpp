@@ -26,14 +26,30 @@ const std::string banner = "Celflip 0.3 (31/01/26)\n";
 const std::string rule = std::string(56, '-') + "\n";
 const std::string usage = "Usage: celflip myfile.iff\n";
 const std::string help =
-    usage + "       celflip [--format bmp|png|apng] [--output-dir DIR] [--fps N] myfile.iff\n"
+    usage + "       celflip [--format bmp|png|apng] [--output-dir DIR] [--fps N]\n"
+            "               [--speed FACTOR] [--cycle [--cycle-frames N] [--cycle-clock HZ]]\n"
+            "               myfile.iff\n"
             "  --format bmp      one 24-bit BMP file a frame (the default)\n"
             "  --format png      one PNG file a frame: palette kept, transparency, pixel\n"
-            "                    aspect and the file's texts\n"
+            "                    aspect, the file's texts and its colour ranges\n"
             "  --format apng     one PNG file for the whole input, animated when it holds\n"
             "                    more than one frame; it loops forever\n"
             "  --output-dir DIR  write the files into DIR (which must exist)\n"
-            "  --fps N           in an APNG, show frames of time 0 for 1/N s (default 60)\n";
+            "  --fps N           in an APNG, show the frames whose ANHD time is 0 (as fast\n"
+            "                    as possible) for 1/N s (default 60); it changes no other\n"
+            "                    frame's time: see --speed\n"
+            "  --speed FACTOR    play an APNG FACTOR times as fast (0.5: half as fast):\n"
+            "                    every time of an animation or a colour cycle is\n"
+            "                    multiplied by 1/FACTOR (0.001 to 1000)\n"
+            "  --cycle           play a picture's colour cycling (CRNG, CCRT, DRNG): with\n"
+            "                    --format apng one looping APNG of the whole cycle, with\n"
+            "                    png or bmp one file a frame of its loop; a picture that\n"
+            "                    does not cycle is written still, an animation as without\n"
+            "                    --cycle\n"
+            "  --cycle-frames N  cut the cycle's loop after N frames (default 1000, at\n"
+            "                    most 8191)\n"
+            "  --cycle-clock HZ  count the ranges' rates at 50 Hz (PAL Amigas) or 60 (the\n"
+            "                    default)\n";
 
 TEST(Cli, AnswersWithoutConverting) {
     struct cli_case {

@@ -10,6 +10,7 @@
 
 #include "cli/convert_file.h"
 #include "cli/convert_png.h"
+#include "cli/cycle_options.h"
 #include "version.h"
 
 namespace celflip {
@@ -24,14 +25,30 @@ void say_usage(report& out) {
 void say_help(report& out) {
     say_usage(out);
     for (const char* line : {
-             "       celflip [--format bmp|png|apng] [--output-dir DIR] [--fps N] myfile.iff",
+             "       celflip [--format bmp|png|apng] [--output-dir DIR] [--fps N]",
+             "               [--speed FACTOR] [--cycle [--cycle-frames N] [--cycle-clock HZ]]",
+             "               myfile.iff",
              "  --format bmp      one 24-bit BMP file a frame (the default)",
              "  --format png      one PNG file a frame: palette kept, transparency, pixel",
-             "                    aspect and the file's texts",
+             "                    aspect, the file's texts and its colour ranges",
              "  --format apng     one PNG file for the whole input, animated when it holds",
              "                    more than one frame; it loops forever",
              "  --output-dir DIR  write the files into DIR (which must exist)",
-             "  --fps N           in an APNG, show frames of time 0 for 1/N s (default 60)",
+             "  --fps N           in an APNG, show the frames whose ANHD time is 0 (as fast",
+             "                    as possible) for 1/N s (default 60); it changes no other",
+             "                    frame's time: see --speed",
+             "  --speed FACTOR    play an APNG FACTOR times as fast (0.5: half as fast):",
+             "                    every time of an animation or a colour cycle is",
+             "                    multiplied by 1/FACTOR (0.001 to 1000)",
+             "  --cycle           play a picture's colour cycling (CRNG, CCRT, DRNG): with",
+             "                    --format apng one looping APNG of the whole cycle, with",
+             "                    png or bmp one file a frame of its loop; a picture that",
+             "                    does not cycle is written still, an animation as without",
+             "                    --cycle",
+             "  --cycle-frames N  cut the cycle's loop after N frames (default 1000, at",
+             "                    most 8191)",
+             "  --cycle-clock HZ  count the ranges' rates at 50 Hz (PAL Amigas) or 60 (the",
+             "                    default)",
          })
         say(out, line);
 }
@@ -49,6 +66,10 @@ bool parse_fps(std::string_view text, std::int32_t& fps) {
 // is not an option and its value.
 bool parse_options(int count, const char* const* args, convert_options& options) {
     for (int i = 0; i < count; ++i) {
+        if (std::string_view{args[i]} == "--cycle") { // a switch, without a value
+            options.cycle = true;
+            continue;
+        }
         std::string_view name = args[i];
         std::string_view value;
         if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
@@ -72,6 +93,8 @@ bool parse_options(int count, const char* const* args, convert_options& options)
             options.output_dir = value;
         } else if (name == "--fps") {
             if (!parse_fps(value, options.zero_time_fps)) return false;
+        } else if (is_cycle_option(name)) {
+            if (!parse_cycle_option(name, value, options)) return false;
         } else {
             return false;
         }
