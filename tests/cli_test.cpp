@@ -91,10 +91,28 @@ TEST(Cli, AFileNamedLikeAnOptionConvertsThroughItsPath) {
 // option after the path is a wrong command line.
 TEST(Cli, BadOptionsPrintTheUsageLine) {
     const std::vector<std::vector<std::string>> cases{
-        {"--format", "a.iff"},        {"--format", "gif", "a.iff"},  {"--format=", "a.iff"},
-        {"--fps", "0", "a.iff"},      {"--fps", "12x", "a.iff"},     {"--fps=65536", "a.iff"},
-        {"--output-dir=", "a.iff"},   {"--colour", "a.iff"},         {"--format", "png"},
-        {"a.iff", "--format", "png"}, {"--format", "png", "-a.iff"}, {"-h", "a.iff"},
+        {"--format", "a.iff"},
+        {"--format", "gif", "a.iff"},
+        {"--format=", "a.iff"},
+        {"--fps", "0", "a.iff"},
+        {"--fps", "12x", "a.iff"},
+        {"--fps=65536", "a.iff"},
+        {"--output-dir=", "a.iff"},
+        {"--colour", "a.iff"},
+        {"--format", "png"},
+        {"a.iff", "--format", "png"},
+        {"--format", "png", "-a.iff"},
+        {"-h", "a.iff"},
+        {"--cycle=1", "a.iff"},
+        {"--cycle-frames", "0", "a.iff"},
+        {"--cycle-frames=8192", "a.iff"},
+        {"--cycle-clock", "55", "a.iff"},
+        {"--speed", "0", "a.iff"},
+        {"--speed=0.0005", "a.iff"},
+        {"--speed", "1000.5", "a.iff"},
+        {"--speed", "1e3", "a.iff"},
+        {"--speed", "-2", "a.iff"},
+        {"--speed", ".5", "a.iff"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
@@ -129,6 +147,11 @@ TEST(Cli, FormatsAndOutputFolder) {
         {{"--format=png", "--output-dir", "out", "anim.x.anim"}, {"anim0.png", "anim1.png"}},
         {{"--fps", "25", "--format", "apng", "--output-dir", "out", "anim.x.anim"}, {"anim.png"}},
         {{"--format", "apng", "--output-dir", "out", "pic.iff"}, {"pic.png"}},
+        {{"--cycle", "--cycle-frames", "3", "--cycle-clock=50", "--speed", "0.5", "--output-dir",
+          "out", "pic.iff"},
+         {"pic0.bmp"}},
+        {{"--speed=2.25", "--format", "apng", "--cycle", "--output-dir", "out", "anim.x.anim"},
+         {"anim.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
