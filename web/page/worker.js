@@ -6,7 +6,8 @@
 //               {type: "decode", id, name, bytes: ArrayBuffer}
 // Messages out: {type: "ready", version}
 //               {type: "frame", id, frame, report}   (frame.pixels: RGBA, transferred)
-//               {type: "done", id, status, statusText, worst, worstText, texts, report, decodeMs}
+//               {type: "done", id, status, statusText, worst, worstText, texts, report, decodeMs,
+//                cycle}                              (cycle: a picture's colour cycle, or null)
 //               {type: "crashed", id, message}       (the module is unusable: restart the worker)
 "use strict";
 // (The Emscripten loader looks for a global named "module"; none is declared here.)
@@ -38,6 +39,12 @@ function decode(id, name, bytes) {
       postMessage({ type: "frame", id, frame, report: session.takeReport() }, [frame.pixels.buffer]);
     const status = session.status;
     const worst = session.worstFault();
+    // A picture whose colours cycle: the loop's times, colours and pixels.
+    const cycle = status === STATUS.end ? session.cycle() : null;
+    const moving = cycle && cycle.moves ? cycle : null;
+    const transfer = moving
+      ? [moving.palettes, moving.values, moving.maps, moving.plte, ...(moving.frames || [])].filter(Boolean).map((a) => a.buffer)
+      : [];
     postMessage({
       type: "done",
       id,
@@ -48,7 +55,8 @@ function decode(id, name, bytes) {
       texts: session.texts(),
       report: session.takeReport(),
       decodeMs: performance.now() - started,
-    });
+      cycle: moving,
+    }, transfer);
     session.close();
   } catch (error) {
     // An abort inside the module (an allocation that failed, without
