@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "celflip/celflip.h"
 #include "support/convert_capture.h"
+#include "support/family_writers.h"
 #include "support/iff_writer.h"
 
 namespace {
@@ -380,7 +382,182 @@ TEST(Api, DescriptionHoldsTheReportsFacts) {
         ASSERT_EQ(i.fault_count, 1u);
         EXPECT_EQ(i.faults[0].kind, CELFLIP_UNSUPPORTED);
     });
+    // A sound beside the frames is listed, where its header starts.
+    const byte_vec voice = fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0))});
+    byte_vec with_voice(anim.begin(), anim.begin() + 12);
+    fixture::append(with_voice, voice);
+    with_voice.insert(with_voice.end(), anim.begin() + 12, anim.end());
+    const auto outer = static_cast<std::uint32_t>(with_voice.size() - 8);
+    for (int k = 0; k < 4; ++k)
+        with_voice[4 + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(outer >> (24 - 8 * k));
+    describe(with_voice, [&](const celflip_description& i) {
+        EXPECT_EQ(i.frame_count, 3u);
+        ASSERT_EQ(i.skipped_form_count, 1u);
+        EXPECT_EQ(std::string(i.skipped_forms[0].type, 4), "8SVX");
+        EXPECT_EQ(i.skipped_forms[0].offset, 12u);
+        EXPECT_EQ(i.skipped_forms[0].size, voice.size() - 8);
+        EXPECT_EQ(i.fault_count, 0u);
+    });
+    // A fault's text copies the chunk ID as read, zero bytes and all.
+    const byte_vec zero_id =
+        fixture::form("ILBM", {fixture::bmhd(16, 2, 1),
+                               fixture::chunk_sized(std::string_view("A\0\0B", 4), 64, {})});
+    describe(zero_id, [](const celflip_description& i) {
+        ASSERT_GE(i.fault_count, 1u);
+        const std::string text(i.faults[0].text, i.faults[0].text_length);
+        EXPECT_NE(text.find(std::string_view("A\0\0B", 4)), std::string::npos) << text;
+        EXPECT_EQ(i.faults[0].text[i.faults[0].text_length], '\0');
+    });
     EXPECT_EQ(celflip_describe(nullptr), nullptr);
+}
+
+// The other families' pictures name their pixel coding as their header
+// lines do; the ILBM family has none.
+TEST(Api, DescriptionNamesTheCodingOfTheOtherFamilies) {
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 2;
+    rgfx.height = 1;
+    rgfx.bitmap_type = fixture::rgfx_rgb32 | fixture::rgfx_alpha;
+    rgfx.body = byte_vec(8, 0x40);
+    const std::vector<std::pair<byte_vec, const char*>> cases{
+        {fixture::maya_file(2, 1, std::vector<fixture::rgba16>(2), {true}), "RGBA 8 bits"},
+        {fixture::rgfx_file(rgfx), "Rgb32 32 bits with alpha"},
+        {fixture::ilbm(16, 1, 1, fixture::ramp_palette(2), byte_vec(2, 0)), nullptr},
+    };
+    for (const auto& [file, coding] : cases) {
+        celflip_decoder* d = nullptr;
+        ASSERT_EQ(celflip_open(file.data(), file.size(), nullptr, &d), CELFLIP_OK);
+        celflip_frame f;
+        EXPECT_EQ(celflip_next_frame(d, &f), CELFLIP_OK);
+        const celflip_description* info = celflip_describe(d);
+        ASSERT_NE(info, nullptr);
+        if (coding)
+            EXPECT_STREQ(info->coding, coding);
+        else
+            EXPECT_EQ(info->coding, nullptr);
+        celflip_close(d);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An input without a picture ends with a line that says why, and the
+// description names the reason; one that is a picture file cut short
+// names none.
+TEST(Api, InputsWithoutAPictureSayWhy) {
+    const byte_vec png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    const auto palette = fixture::ramp_palette(4);
+    const byte_vec picture = fixture::ilbm(16, 2, 2, palette, byte_vec(16, 0));
+    struct no_picture_case {
+        const char* what;
+        byte_vec file;
+        const char* last_fault;
+        const char* reason; // null: none
+        celflip_status worst;
+    };
+    const std::vector<no_picture_case> cases{
+        {"empty", {}, "No picture found: the file is empty", "empty", CELFLIP_ENDED_EARLY},
+        {"png", png, "No picture found: not an IFF file (it begins with 89 50 4E 47)", "not IFF",
+         CELFLIP_UNSUPPORTED},
+        {"two bytes",
+         {0x1B, '['},
+         "No picture found: not an IFF file (it begins with 1B 5B)",
+         "not IFF",
+         CELFLIP_UNSUPPORTED},
+        {"sound", fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0))}),
+         "No picture found: FORM 8SVX is not a picture form Celflip reads", "another form",
+         CELFLIP_UNSUPPORTED},
+        {"palette", fixture::form("ILBM", {fixture::cmap(palette)}),
+         "No picture found: a colour map of 4 colours, no BODY", "colour map only",
+         CELFLIP_UNSUPPORTED},
+        {"cut picture", byte_vec(picture.begin(), picture.begin() + 40),
+         "Input ended early: no frame found", nullptr, CELFLIP_ENDED_EARLY},
+        {"start of FORM",
+         {'F', 'O'},
+         "Input ended early: no frame found",
+         nullptr,
+         CELFLIP_ENDED_EARLY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const decoded d = decode(c.file, CELFLIP_RGB24);
+        ASSERT_EQ(d.end, CELFLIP_END);
+        ASSERT_GE(d.lines.size(), 2u);
+        EXPECT_EQ(d.lines[d.lines.size() - 2], c.last_fault);
+        EXPECT_EQ(d.lines.back(), "Finished IFF conversion!");
+        EXPECT_EQ(d.worst, c.worst);
+
+        celflip_decoder* decoder = nullptr;
+        ASSERT_EQ(celflip_open(c.file.data(), c.file.size(), nullptr, &decoder), CELFLIP_OK);
+        celflip_frame f;
+        while (celflip_next_frame(decoder, &f) == CELFLIP_OK) {
+        }
+        const celflip_description* info = celflip_describe(decoder);
+        ASSERT_NE(info, nullptr);
+        if (c.reason)
+            EXPECT_STREQ(info->no_picture, c.reason);
+        else
+            EXPECT_EQ(info->no_picture, nullptr);
+        ASSERT_GT(info->fault_count, 0u);
+        EXPECT_STREQ(info->faults[info->fault_count - 1].text, c.last_fault);
+        celflip_close(decoder);
+    }
+    EXPECT_EQ(decode(picture, CELFLIP_RGB24).end, CELFLIP_END);
+}
+
+// celflip_probe knows the groups an IFF file opens with, and a shorter
+// input by how they begin.
+TEST(Api, ProbeKnowsWhatOpensAnIffFile) {
+    const std::vector<std::pair<std::string, int>> cases{
+        {"FORM", 1},    {"LIST", 1},         {"CAT ", 1}, {"FOR4", 1}, {"CAT4", 1}, {"LIS4", 1},
+        {"FOR8", 1},    {"FORMxxxxILBM", 1}, {"FO", 1},   {"", 0},     {"form", 0}, {"PROP", 0},
+        {"\x89PNG", 0}, {"RIFF", 0},         {"CAT", 1},  {"CATS", 0},
+    };
+    for (const auto& [head, opens] : cases) {
+        EXPECT_EQ(celflip_probe(reinterpret_cast<const uint8_t*>(head.data()), head.size()), opens)
+            << head;
+    }
+    EXPECT_EQ(celflip_probe(nullptr, 4), 0);
+}
+
+// celflip_cancel stops the decoder before the next chunk: here from the
+// report callback, in the middle of frame 1, which is not handed out. The
+// report has no closing lines, and every later call answers the same.
+TEST(Api, CancelStopsBeforeTheNextChunk) {
+    const auto planar = [](std::uint32_t v) {
+        return fixture::planar_from_values(16, 2, 2, std::vector<std::uint32_t>(32, v));
+    };
+    const byte_vec anim =
+        fixture::anim5(16, 2, 2, fixture::ramp_palette(4), {planar(1), planar(2), planar(3)});
+    struct context {
+        celflip_decoder* decoder = nullptr;
+        std::vector<std::string> lines;
+    } ctx;
+    celflip_options options;
+    celflip_options_init(&options);
+    options.report = [](void* p, const char* line, size_t length) {
+        auto& c = *static_cast<context*>(p);
+        c.lines.emplace_back(line, length);
+        if (c.lines.back() == "Loading Frame  1") celflip_cancel(c.decoder);
+    };
+    options.report_context = &ctx;
+    ASSERT_EQ(celflip_open(anim.data(), anim.size(), &options, &ctx.decoder), CELFLIP_OK);
+    celflip_frame f;
+    EXPECT_EQ(celflip_next_frame(ctx.decoder, &f), CELFLIP_OK);
+    EXPECT_EQ(celflip_next_frame(ctx.decoder, &f), CELFLIP_CANCELLED);
+    EXPECT_EQ(celflip_next_frame(ctx.decoder, &f), CELFLIP_CANCELLED);
+    EXPECT_STREQ(celflip_status_string(CELFLIP_CANCELLED), "cancelled");
+    EXPECT_EQ(celflip_worst_fault(ctx.decoder), CELFLIP_OK);
+    const std::size_t frame_1 =
+        std::find(ctx.lines.begin(), ctx.lines.end(), "Loading Frame  1") - ctx.lines.begin();
+    EXPECT_LE(ctx.lines.size(), frame_1 + 4) << "at most the FORM's own lines after it";
+    EXPECT_EQ(std::count(ctx.lines.begin(), ctx.lines.end(), "Finished IFF conversion!"), 0);
+    celflip_close(ctx.decoder);
+    celflip_cancel(nullptr);
 }
 
 } // namespace

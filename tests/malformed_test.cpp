@@ -386,7 +386,11 @@ TEST(Malformed, DamagedFilesTable) {
                                 fixture::chunk("CAMG", {}), fixture::chunk("ANHD", {}),
                                 fixture::body(fixture::byterun1(planar))}),
          0, "Finished IFF conversion!", pic0},
-        {"only zero bytes", byte_vec(4096, 0), 1, "Input ended early: no frame found", {}},
+        {"only zero bytes",
+         byte_vec(4096, 0),
+         1,
+         "No picture found: not an IFF file (it begins with 00 00 00 00)",
+         {}},
         // Whole files of forms that are not pictures Celflip reads.
         {"a sound file",
          fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0)),

@@ -50,23 +50,62 @@ enum frame_field {
     field_count
 };
 
-// Indexes into a session's table of its picture's colour cycle; session.js
-// names the same numbers.
-enum cycle_field {
-    cycle_moves,
-    cycle_frame_count,
-    cycle_indexed, // frames come as indexes through the still palette
-    cycle_width,
-    cycle_height,
-    cycle_values, // address of the pixel values (0: none, as in HAM)
-    cycle_ranges, // the ranges that move shown pixels
-    cycle_cut,
-    cycle_still_reason, // address of a NUL-terminated text (0: none)
-    cycle_cut_line,     // the same
-    cycle_times,        // address of frame_count + 1 doubles: the frames' starts and the end, s
-    cycle_delays,       // address of 2 frame_count 16-bit numbers: each frame's APNG delay
-    cycle_field_count
+// Indexes into a session's table of the decoder's description
+// (celflip_describe); session.js names the same numbers. Texts are
+// addresses of NUL-terminated strings, 0 for none; IDs are their four bytes
+// as one big-endian number.
+enum describe_field {
+    describe_group,
+    describe_form_type,
+    describe_family,
+    describe_has_picture,
+    describe_width,
+    describe_height,
+    describe_planes,
+    describe_display_mode,
+    describe_line_palette,
+    describe_coding,
+    describe_colours,
+    describe_masking,
+    describe_compression,
+    describe_aspect_x,
+    describe_aspect_y,
+    describe_has_camg,
+    describe_camg,
+    describe_method_count,
+    describe_methods, // address of the methods, 32-bit each
+    describe_frame_count,
+    describe_fault_count,
+    describe_faults_left_out,
+    describe_worst_fault,
+    describe_no_picture,
+    describe_count
 };
+
+// A fault's fields (cfw_describe_fault).
+enum fault_field {
+    fault_kind,
+    fault_chunk,
+    fault_offset,
+    fault_frame,
+    fault_text,
+    fault_text_size,
+    fault_count
+
+    // Indexes into a session's table of its picture's colour cycle; session.js
+    // names the same numbers.
+    enum cycle_field{
+        cycle_moves, cycle_frame_count,
+        cycle_indexed, // frames come as indexes through the still palette
+        cycle_width, cycle_height,
+        cycle_values, // address of the pixel values (0: none, as in HAM)
+        cycle_ranges, // the ranges that move shown pixels
+        cycle_cut,
+        cycle_still_reason, // address of a NUL-terminated text (0: none)
+        cycle_cut_line,     // the same
+        cycle_times,        // address of frame_count + 1 doubles: the frames' starts and the end, s
+        cycle_delays,       // address of 2 frame_count 16-bit numbers: each frame's APNG delay
+        cycle_field_count};
 
 } // namespace
 
@@ -78,6 +117,9 @@ struct cfw_session {
     celflip_decoder* decoder = nullptr;
     bool announced = false; // "Allocating file header! (Once)" is out
     std::int32_t fields[field_count] = {};
+    const celflip_description* described = nullptr; // until the next call on the decoder
+    std::int32_t facts[describe_count] = {};
+    std::int32_t fault[fault_count] = {};
     // The colour cycle, once planned (the record is the decoder's).
     const celflip_cycle* cycle = nullptr;
     std::int32_t cycle_fields[cycle_field_count] = {};
@@ -111,6 +153,12 @@ std::string frame_file_name(const std::string& path, std::int32_t number) {
 
 std::int32_t address(const void* p) {
     return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+std::int32_t id_number(const char (&id)[4]) {
+    std::uint32_t n = 0;
+    for (const char c : id) n = n << 8 | static_cast<std::uint8_t>(c);
+    return static_cast<std::int32_t>(n);
 }
 
 } // namespace
@@ -219,82 +267,135 @@ CFW_EXPORT int cfw_text_at(cfw_session* s, int index) {
     return CELFLIP_OK;
 }
 
-// Plans the colour cycle of the session's picture once its frames are all
-// out: CELFLIP_OK with cfw_cycle_fields filled in, or the status of
-// celflip_cycle_plan.
-CFW_EXPORT int cfw_cycle_plan(cfw_session* s) {
-    if (!s || !s->decoder) return CELFLIP_INVALID_ARGUMENT;
-    const celflip_cycle* c = nullptr;
-    const celflip_status status = celflip_cycle_plan(s->decoder, nullptr, &c);
-    s->cycle = c;
-    if (status != CELFLIP_OK) return status;
-    s->times.clear();
-    s->delays.clear();
-    for (std::size_t j = 0; j < c->frame_count; ++j) {
-        const celflip_cycle_frame& f = c->frames[j];
-        s->times.push_back(static_cast<double>(f.start_num) / static_cast<double>(f.start_den));
-        s->delays.push_back(f.delay_num);
-        s->delays.push_back(f.delay_den);
+// What the decoder has found out so far (celflip_describe), in the table of
+// describe_field; null when there is no decoder or no memory for it. Valid,
+// with cfw_describe_fault, until the next call on the session.
+CFW_EXPORT const std::int32_t* cfw_describe(cfw_session* s) {
+    if (!s || !s->decoder || !(s->described = celflip_describe(s->decoder))) return nullptr;
+    const celflip_description& d = *s->described;
+    std::int32_t* f = s->facts;
+    f[describe_group] = id_number(d.group);
+    f[describe_form_type] = id_number(d.form_type);
+    f[describe_family] = address(d.family);
+    f[describe_has_picture] = d.has_picture;
+    f[describe_width] = d.width;
+    f[describe_height] = d.height;
+    f[describe_planes] = d.planes;
+    f[describe_display_mode] = address(d.display_mode);
+    f[describe_line_palette] = address(d.line_palette);
+    f[describe_coding] = address(d.coding);
+    f[describe_colours] = d.colours;
+    f[describe_masking] = d.masking;
+    f[describe_compression] = d.compression;
+    f[describe_aspect_x] = d.aspect_x;
+    f[describe_aspect_y] = d.aspect_y;
+    f[describe_has_camg] = d.has_camg;
+    f[describe_camg] = static_cast<std::int32_t>(d.camg);
+    f[describe_method_count] = static_cast<std::int32_t>(d.delta_method_count);
+    f[describe_methods] = address(d.delta_methods);
+    f[describe_frame_count] = static_cast<std::int32_t>(d.frame_count);
+    f[describe_fault_count] = static_cast<std::int32_t>(d.fault_count);
+    f[describe_faults_left_out] = static_cast<std::int32_t>(d.faults_left_out);
+    f[describe_worst_fault] = d.worst_fault;
+    f[describe_no_picture] = address(d.no_picture);
+    return f;
+}
+
+// Fault `index` of the last cfw_describe, in the table of fault_field (its
+// offset's low 32 bits: an input here is under 4 GiB); null past the last.
+CFW_EXPORT const std::int32_t* cfw_describe_fault(cfw_session* s, int index) {
+    if (!s || !s->described || index < 0 ||
+        static_cast<std::size_t>(index) >= s->described->fault_count)
+        return nullptr;
+    const celflip_fault_entry& e = s->described->faults[index];
+    std::int32_t* f = s->fault;
+    f[fault_kind] = e.kind;
+    f[fault_chunk] = id_number(e.chunk);
+    f[fault_offset] = static_cast<std::int32_t>(e.offset);
+    f[fault_frame] = e.frame;
+    f[fault_text] = address(e.text);
+    f[fault_text_size] = static_cast<std::int32_t>(e.text_length);
+    return f;
+
+    // Plans the colour cycle of the session's picture once its frames are all
+    // out: CELFLIP_OK with cfw_cycle_fields filled in, or the status of
+    // celflip_cycle_plan.
+    CFW_EXPORT int cfw_cycle_plan(cfw_session * s) {
+        if (!s || !s->decoder) return CELFLIP_INVALID_ARGUMENT;
+        const celflip_cycle* c = nullptr;
+        const celflip_status status = celflip_cycle_plan(s->decoder, nullptr, &c);
+        s->cycle = c;
+        if (status != CELFLIP_OK) return status;
+        s->times.clear();
+        s->delays.clear();
+        for (std::size_t j = 0; j < c->frame_count; ++j) {
+            const celflip_cycle_frame& f = c->frames[j];
+            s->times.push_back(static_cast<double>(f.start_num) / static_cast<double>(f.start_den));
+            s->delays.push_back(f.delay_num);
+            s->delays.push_back(f.delay_den);
+        }
+        s->times.push_back(static_cast<double>(c->end_num) / static_cast<double>(c->end_den));
+        std::int32_t* f = s->cycle_fields;
+        f[cycle_moves] = c->moves;
+        f[cycle_frame_count] = static_cast<std::int32_t>(c->frame_count);
+        f[cycle_indexed] = c->indexed;
+        f[cycle_width] = c->width;
+        f[cycle_height] = c->height;
+        f[cycle_values] = address(c->values);
+        f[cycle_ranges] = static_cast<std::int32_t>(c->moving_range_count);
+        f[cycle_cut] = c->cut;
+        f[cycle_still_reason] = address(c->still_reason);
+        f[cycle_cut_line] = address(c->cut_line);
+        f[cycle_times] = address(s->times.data());
+        f[cycle_delays] = address(s->delays.data());
+        return CELFLIP_OK;
     }
-    s->times.push_back(static_cast<double>(c->end_num) / static_cast<double>(c->end_den));
-    std::int32_t* f = s->cycle_fields;
-    f[cycle_moves] = c->moves;
-    f[cycle_frame_count] = static_cast<std::int32_t>(c->frame_count);
-    f[cycle_indexed] = c->indexed;
-    f[cycle_width] = c->width;
-    f[cycle_height] = c->height;
-    f[cycle_values] = address(c->values);
-    f[cycle_ranges] = static_cast<std::int32_t>(c->moving_range_count);
-    f[cycle_cut] = c->cut;
-    f[cycle_still_reason] = address(c->still_reason);
-    f[cycle_cut_line] = address(c->cut_line);
-    f[cycle_times] = address(s->times.data());
-    f[cycle_delays] = address(s->delays.data());
-    return CELFLIP_OK;
-}
 
-CFW_EXPORT const std::int32_t* cfw_cycle_fields(const cfw_session* s) {
-    return s ? s->cycle_fields : nullptr;
-}
+    CFW_EXPORT const std::int32_t* cfw_cycle_fields(const cfw_session* s) {
+        return s ? s->cycle_fields : nullptr;
+    }
 
-// The colours of the 256 registers at the start of frame `index` of the
-// loop (768 bytes), then the register map that draws its indexes (256).
-CFW_EXPORT const std::uint8_t* cfw_cycle_colours(cfw_session* s, int index) {
-    if (!s || !s->cycle || index < 0 || static_cast<std::size_t>(index) >= s->cycle->frame_count)
-        return nullptr;
-    const celflip_cycle_frame& f = s->cycle->frames[index];
-    if (celflip_cycle_palette_at(s->decoder, f.start_num, f.start_den, s->colours,
-                                 s->colours + 768) != CELFLIP_OK)
-        return nullptr;
-    return s->colours;
-}
+    // The colours of the 256 registers at the start of frame `index` of the
+    // loop (768 bytes), then the register map that draws its indexes (256).
+    CFW_EXPORT const std::uint8_t* cfw_cycle_colours(cfw_session * s, int index) {
+        if (!s || !s->cycle || index < 0 ||
+            static_cast<std::size_t>(index) >= s->cycle->frame_count)
+            return nullptr;
+        const celflip_cycle_frame& f = s->cycle->frames[index];
+        if (celflip_cycle_palette_at(s->decoder, f.start_num, f.start_den, s->colours,
+                                     s->colours + 768) != CELFLIP_OK)
+            return nullptr;
+        return s->colours;
+    }
 
-// Draws frame `index` of the loop in `format` (a celflip_pixel_format) into
-// the frame fields. Returns the status of celflip_cycle_frame_at.
-CFW_EXPORT int cfw_cycle_frame(cfw_session* s, int index, int format) {
-    if (!s || !s->cycle || index < 0 || static_cast<std::size_t>(index) >= s->cycle->frame_count)
-        return CELFLIP_INVALID_ARGUMENT;
-    const celflip_cycle_frame& at = s->cycle->frames[index];
-    celflip_frame frame;
-    const celflip_status status = celflip_cycle_frame_at(
-        s->decoder, at.start_num, at.start_den, static_cast<celflip_pixel_format>(format), &frame);
-    if (status != CELFLIP_OK) return status;
-    std::int32_t* f = s->fields;
-    f[field_number] = index;
-    f[field_width] = frame.width;
-    f[field_height] = frame.height;
-    f[field_pixels] = address(frame.pixels);
-    f[field_size] = static_cast<std::int32_t>(frame.size);
-    f[field_format] = frame.format;
-    f[field_palette] = address(frame.palette);
-    f[field_palette_size] = frame.palette_size;
-    f[field_transparent_index] = frame.has_transparent_colour ? frame.transparent_index : -1;
-    return status;
-}
+    // Draws frame `index` of the loop in `format` (a celflip_pixel_format) into
+    // the frame fields. Returns the status of celflip_cycle_frame_at.
+    CFW_EXPORT int cfw_cycle_frame(cfw_session * s, int index, int format) {
+        if (!s || !s->cycle || index < 0 ||
+            static_cast<std::size_t>(index) >= s->cycle->frame_count)
+            return CELFLIP_INVALID_ARGUMENT;
+        const celflip_cycle_frame& at = s->cycle->frames[index];
+        celflip_frame frame;
+        const celflip_status status =
+            celflip_cycle_frame_at(s->decoder, at.start_num, at.start_den,
+                                   static_cast<celflip_pixel_format>(format), &frame);
+        if (status != CELFLIP_OK) return status;
+        std::int32_t* f = s->fields;
+        f[field_number] = index;
+        f[field_width] = frame.width;
+        f[field_height] = frame.height;
+        f[field_pixels] = address(frame.pixels);
+        f[field_size] = static_cast<std::int32_t>(frame.size);
+        f[field_format] = frame.format;
+        f[field_palette] = address(frame.palette);
+        f[field_palette_size] = frame.palette_size;
+        f[field_transparent_index] = frame.has_transparent_colour ? frame.transparent_index : -1;
+        return status;
+    }
 
-CFW_EXPORT void cfw_close(cfw_session* s) {
-    if (!s) return;
-    celflip_close(s->decoder);
-    std::free(s->data);
-    delete s;
-}
+    CFW_EXPORT void cfw_close(cfw_session * s) {
+        if (!s) return;
+        celflip_close(s->decoder);
+        std::free(s->data);
+        delete s;
+    }

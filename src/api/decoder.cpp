@@ -18,6 +18,7 @@
 #include "core/big_buffer.h"
 #include "core/image.h"
 #include "iff/formats.h"
+#include "iff/group.h"
 #include "iff/texts.h"
 
 namespace {
@@ -144,6 +145,8 @@ const char* celflip_status_string(celflip_status status) {
         return "invalid argument";
     case CELFLIP_WRITE_FAILED:
         return "write failed";
+    case CELFLIP_CANCELLED:
+        return "cancelled";
     }
     return "unknown status";
 }
@@ -177,6 +180,7 @@ celflip_status celflip_open(const uint8_t* data, size_t size, const celflip_opti
         }
         const celflip::bytes input{data, size};
         d->texts = celflip::find_text_chunks(input);
+        d->conversion.state.stop_requested = &d->cancelled;
         celflip::start_conversion(
             d->conversion, input,
             {std::min(chosen.max_buffer_bytes, host_max_buffer_bytes), layout_of(chosen.format)},
@@ -201,8 +205,8 @@ celflip_status celflip_next_frame(celflip_decoder* d, celflip_frame* frame) {
     try {
         celflip::frame_view view;
         if (!celflip::next_frame(d->conversion, view)) {
-            d->stopped = CELFLIP_END;
-            return CELFLIP_END;
+            d->stopped = d->conversion.stopped ? CELFLIP_CANCELLED : CELFLIP_END;
+            return d->stopped;
         }
         ++d->handed_out;
         return fill_frame(d, view, frame);
@@ -212,6 +216,15 @@ celflip_status celflip_next_frame(celflip_decoder* d, celflip_frame* frame) {
         d->stopped = CELFLIP_OUT_OF_MEMORY;
     }
     return d->stopped;
+}
+
+void celflip_cancel(celflip_decoder* d) {
+    if (d) d->cancelled.store(true, std::memory_order_relaxed);
+}
+
+int celflip_probe(const uint8_t* data, size_t size) {
+    if (!data) return 0;
+    return celflip::opens_iff_file({data, size}) ? 1 : 0;
 }
 
 celflip_status celflip_worst_fault(const celflip_decoder* d) {

@@ -1,6 +1,7 @@
 #pragma once
 // The decoder behind the C API's handle: the conversion, and what the API
 // keeps beside it for its callers.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct celflip_decoder {
     std::vector<std::uint8_t> mask; // the mask plane, one byte a pixel
     std::int32_t handed_out = 0;
     celflip_status stopped = CELFLIP_OK; // set when the decoder gives no more frames
+    std::atomic<bool> cancelled{false};  // celflip_cancel, from any thread
     // The description handed out, pointing into the vectors below.
     celflip_description description{};
     std::vector<celflip_fault_entry> faults;

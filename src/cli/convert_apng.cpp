@@ -98,7 +98,7 @@ struct apng_pass {
         else
             reason.append(": ").append(status.detail);
         gate.flush();
-        report_encode_error(name, reason, out);
+        report_encode_error(name, reason, options.sink, out);
         return true;
     }
 
@@ -116,7 +116,7 @@ struct apng_pass {
         const write_status status = animation.finish(
             options.zero_time_fps, true, file, make_fraction(options.speed.den, options.speed.num));
         if (!status.ok()) {
-            report_encode_error(name, status.detail, out);
+            report_encode_error(name, status.detail, options.sink, out);
             failed = true;
         } else if (!save_file(name, file, options.sink, out)) {
             failed = true;
@@ -138,15 +138,17 @@ pass_result run_pass(bytes input, std::string_view path, const convert_options& 
         say(out, no_memory_to_decode);
         return {exit_failed};
     }
-    apng_pass pass(options, output_stem(path, options.output_dir) + ".png", decoder_texts(decoder),
-                   layout, gate, out);
+    apng_pass pass(
+        options,
+        output_file_name(output_base(path, options.output_dir, {}), options.names, -1, ".png"),
+        decoder_texts(decoder), layout, gate, out);
     pass.decoder = decoder;
     celflip_frame frame;
     celflip_status status;
     while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {
         if (!pass.add(frame, replayed_through)) {
             gate.flush();
-            celflip_close(decoder);
+            end_decoding(decoder, options);
             return {exit_ok, frame.number};
         }
         if (frame.number >= replayed_through) gate.muted = false;
@@ -154,13 +156,13 @@ pass_result run_pass(bytes input, std::string_view path, const convert_options& 
     gate.muted = false;
     if (status != CELFLIP_END) {
         gate.flush();
-        say(out, "Could not convert the file:", celflip_status_string(status));
+        say_stopped(status, options, out);
         pass.failed = true;
     }
     pass.save();
     gate.flush();
     if (celflip_worst_fault(decoder) != CELFLIP_OK) pass.failed = true;
-    celflip_close(decoder);
+    end_decoding(decoder, options);
     return {pass.failed ? exit_failed : exit_ok};
 }
 

@@ -70,12 +70,12 @@ bool write_cycle_bmps(const cycle_files& files) {
     const convert_options& options = files.options;
     if (!files.moves()) {
         const celflip_frame& f = *files.still;
-        return save_bmp(state, f.width, f.height, {f.pixels, f.size}, files.stem + "0.bmp",
+        return save_bmp(state, f.width, f.height, {f.pixels, f.size}, files.name(0, ".bmp"),
                         options.sink, files.out);
     }
     bool ok = true;
     for (std::size_t j = 0; j < files.cycle->frame_count; ++j) {
-        const std::string name = files.stem + std::to_string(j) + ".bmp";
+        const std::string name = files.name(static_cast<std::int32_t>(j), ".bmp");
         celflip_frame f;
         if (!files.draw(j, CELFLIP_BGR24_BOTTOM_UP, f, name)) {
             ok = false;
@@ -89,13 +89,17 @@ bool write_cycle_bmps(const cycle_files& files) {
 
 } // namespace
 
+std::string cycle_files::name(std::int32_t j, const char* extension) const {
+    return output_file_name(base, options.names, j, extension);
+}
+
 bool cycle_files::draw(std::size_t j, celflip_pixel_format format, celflip_frame& frame,
                        const std::string& name) const {
     const celflip_cycle_frame& at = cycle->frames[j];
     const celflip_status status =
         celflip_cycle_frame_at(decoder, at.start_num, at.start_den, format, &frame);
     if (status != CELFLIP_OK) {
-        report_encode_error(name, celflip_status_string(status), out);
+        report_encode_error(name, celflip_status_string(status), options.sink, out);
         return false;
     }
     frame.number = static_cast<std::int32_t>(j);
@@ -146,7 +150,7 @@ int convert_cycle(bytes input, std::string_view path, const convert_options& opt
             failed = true;
         } else {
             say_cycle(*cycle, out);
-            const cycle_files files{options,      output_stem(path, options.output_dir),
+            const cycle_files files{options,      output_base(path, options.output_dir, {}),
                                     decoder,      cycle,
                                     &still.frame, decoder_texts(decoder),
                                     out};
@@ -157,7 +161,7 @@ int convert_cycle(bytes input, std::string_view path, const convert_options& opt
         }
     }
     pass_held_lines(std::string_view{held}.substr(closing), out);
-    if (close_decoding(decoder, status, out)) failed = true;
+    if (close_decoding(decoder, status, options, out)) failed = true;
     return failed ? exit_failed : exit_ok;
 }
 

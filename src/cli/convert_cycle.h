@@ -30,7 +30,7 @@ int convert_cycle(bytes input, std::string_view path, const convert_options& opt
 // its planned cycle, its still frame, and where the files go.
 struct cycle_files {
     const convert_options& options;
-    std::string stem; // the output names before the frame number
+    std::string base; // the path output names derive from (output_names.h)
     celflip_decoder* decoder = nullptr;
     const celflip_cycle* cycle = nullptr;
     const celflip_frame* still = nullptr; // frame 0, in the decoder's format
@@ -38,6 +38,9 @@ struct cycle_files {
     report& out;
 
     bool moves() const { return cycle && cycle->moves; }
+    // The file of frame j of the loop (-1: the one file of an APNG), named
+    // as an animation's frames are.
+    std::string name(std::int32_t j, const char* extension) const;
     // Draws frame j of the loop in `format` into `frame`, numbered j; false
     // (reported as the file's encoding error) when it cannot be drawn.
     bool draw(std::size_t j, celflip_pixel_format format, celflip_frame& frame,

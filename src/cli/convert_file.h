@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "cli/read_input.h"
 #include "core/bytes.h"
 #include "core/report.h"
 
@@ -18,7 +19,9 @@ int convert_bytes(bytes input, std::string_view path, const convert_options& opt
 // Reads the file at `path` and converts it. Returns the exit status.
 int convert_file(const std::string& path, const convert_options& options, report& out);
 
-// The whole program: banner, command line, conversion. Returns the exit status.
-int run(int argc, const char* const* argv, report& out);
+// The lines of an input that could not be read: "Could not open the
+// file..." and the reason, or the line of one longer than the limit.
+void say_unread(const read_outcome& read, std::string_view path, const convert_options& options,
+                report& out);
 
 } // namespace celflip

@@ -148,16 +148,16 @@ void hold_line(void* context, const char* line, std::size_t length) {
 // pool, written in frame order.
 class png_frames {
   public:
-    png_frames(const convert_options& options, std::string stem, std::vector<celflip_text> texts,
+    png_frames(const convert_options& options, std::string base, std::vector<celflip_text> texts,
                report& out, const celflip_decoder* decoder = nullptr)
-        : options_(options), stem_(std::move(stem)), texts_(std::move(texts)), out_(out),
+        : options_(options), base_(std::move(base)), texts_(std::move(texts)), out_(out),
           decoder_(decoder) {}
     ~png_frames() { pool_.reset(); } // the workers are joined before the jobs go
 
     // Takes the next frame, after the decoder's lines held in `held`.
     void put(const celflip_frame& frame, std::string& held) {
         std::unique_ptr<frame_job> job = next_job();
-        job->name = stem_ + std::to_string(frame.number) + ".png";
+        job->name = output_file_name(base_, options_.names, frame.number, ".png");
         job->image = image_of(frame);
         job->metadata = png_metadata_of(frame, texts_.data(), texts_.size());
         add_range_chunk(decoder_, frame, job->metadata);
@@ -221,7 +221,7 @@ class png_frames {
         if (pool_) pool_->wait_for(job, memory_);
         pass_held_lines(job.lines, out_);
         if (!job.status.ok()) {
-            report_encode_error(job.name, job.status.detail, out_);
+            report_encode_error(job.name, job.status.detail, options_.sink, out_);
             failed_ = true;
         } else if (!save_file(job.name, job.file, options_.sink, out_)) {
             failed_ = true;
@@ -231,7 +231,7 @@ class png_frames {
     }
 
     const convert_options& options_;
-    const std::string stem_;
+    const std::string base_; // the path the names derive from
     const std::vector<celflip_text> texts_;
     report& out_;
     bmp_writer_state writer_;
@@ -262,15 +262,15 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
     bool failed = false;
     celflip_status status;
     {
-        png_frames frames(options, output_stem(path, options.output_dir), decoder_texts(decoder),
-                          out, decoder);
+        png_frames frames(options, output_base(path, options.output_dir, {}),
+                          decoder_texts(decoder), out, decoder);
         celflip_frame frame;
         while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK)
             frames.put(frame, held);
         failed = !frames.finish();
     }
     pass_held_lines(held, out);
-    if (close_decoding(decoder, status, out)) failed = true;
+    if (close_decoding(decoder, status, options, out)) failed = true;
     return failed ? exit_failed : exit_ok;
 }
 

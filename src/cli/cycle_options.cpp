@@ -35,21 +35,24 @@ bool parse_speed(std::string_view text, fraction& speed) {
 
 } // namespace
 
-bool is_cycle_option(std::string_view name) {
-    return name == "--cycle-frames" || name == "--cycle-clock" || name == "--speed";
+std::string set_speed(convert_options& options, std::string_view value) {
+    if (!parse_speed(value, options.speed))
+        return "--speed needs a number from 0.001 to 1000, with at most three decimals";
+    return {};
 }
 
-bool parse_cycle_option(std::string_view name, std::string_view value, convert_options& options) {
-    if (name == "--speed") return parse_speed(value, options.speed);
-    if (name == "--cycle-clock") {
-        if (value != "50" && value != "60") return false;
-        options.cycle_clock = value == "50" ? 50 : 60;
-        return true;
-    }
+std::string set_cycle_clock(convert_options& options, std::string_view value) {
+    if (value != "50" && value != "60") return "--cycle-clock needs 50 or 60";
+    options.cycle_clock = value == "50" ? 50 : 60;
+    return {};
+}
+
+std::string set_cycle_frames(convert_options& options, std::string_view value) {
     std::uint64_t frames = 0;
-    if (!whole_number(value, frames) || frames < 1 || frames > most_cycle_frames) return false;
+    if (!whole_number(value, frames) || frames < 1 || frames > most_cycle_frames)
+        return "--cycle-frames needs a whole number from 1 to " + std::to_string(most_cycle_frames);
     options.cycle_frames = static_cast<std::uint32_t>(frames);
-    return true;
+    return {};
 }
 
 } // namespace celflip

@@ -3,6 +3,7 @@
 // (1 to 8191), --cycle-clock 50|60 and --speed FACTOR (a decimal number of
 // at most three decimals, from 0.001 to 1000, such as 2, 0.5 or 1.25, read
 // exactly). --cycle itself takes no value.
+#include <string>
 #include <string_view>
 
 #include "cli/options.h"
@@ -11,10 +12,10 @@ namespace celflip {
 
 inline constexpr std::uint32_t most_cycle_frames = 8191;
 
-// Whether `name` is one of the three options that take a value.
-bool is_cycle_option(std::string_view name);
-
-// Reads its value into `options`; false for a value it does not take.
-bool parse_cycle_option(std::string_view name, std::string_view value, convert_options& options);
+// Each reads its option's value into `options`: an empty text, or what is
+// wrong with the value (said before the usage line).
+std::string set_cycle_frames(convert_options& options, std::string_view value);
+std::string set_cycle_clock(convert_options& options, std::string_view value);
+std::string set_speed(convert_options& options, std::string_view value);
 
 } // namespace celflip

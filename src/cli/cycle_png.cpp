@@ -25,7 +25,7 @@ bool save(const cycle_files& files, bmp_writer_state& names, const std::string& 
           const write_status& status, const std::vector<std::uint8_t>& file) {
     announce_file(names, name, files.out);
     if (!status.ok()) {
-        report_encode_error(name, status.detail, files.out);
+        report_encode_error(name, status.detail, files.options.sink, files.out);
         return false;
     }
     return save_file(name, file, files.options.sink, files.out);
@@ -42,11 +42,11 @@ bool write_cycle_pngs(const cycle_files& files) {
         const celflip_frame& f = *files.still;
         const write_status status =
             encode_smallest_png(image_of(f), metadata_of(files, f), file, method, &memory);
-        return save(files, names, files.stem + "0.png", status, file);
+        return save(files, names, files.name(0, ".png"), status, file);
     }
     bool ok = true;
     for (std::size_t j = 0; j < files.cycle->frame_count; ++j) {
-        const std::string name = files.stem + std::to_string(j) + ".png";
+        const std::string name = files.name(static_cast<std::int32_t>(j), ".png");
         celflip_frame f;
         if (!files.draw(j, CELFLIP_INDEXED8, f, name)) {
             ok = false;
@@ -63,7 +63,7 @@ bool write_cycle_pngs(const cycle_files& files) {
 }
 
 bool write_cycle_apng(const cycle_files& files) {
-    const std::string name = files.stem + ".png";
+    const std::string name = files.name(-1, ".png");
     apng_encoder animation(apng_encoder::layout::as_first);
     write_status status;
     bool ok = true;

@@ -1,5 +1,8 @@
 #include "cli/decoding.h"
 
+#include "cli/cancel.h"
+#include "cli/facts.h"
+
 namespace celflip {
 
 celflip_decoder* open_decoding(bytes input, const convert_options& options,
@@ -9,21 +12,43 @@ celflip_decoder* open_decoding(bytes input, const convert_options& options,
     celflip_options_init(&decoding);
     decoding.format = format;
     decoding.max_buffer_bytes = options.max_buffer_bytes;
+    decoding.max_frames = options.max_frames;
     decoding.report = report_line;
     decoding.report_context = context;
     celflip_decoder* decoder = nullptr;
-    return celflip_open(input.data(), input.size(), &decoding, &decoder) == CELFLIP_OK ? decoder
-                                                                                       : nullptr;
+    if (celflip_open(input.data(), input.size(), &decoding, &decoder) != CELFLIP_OK) return nullptr;
+    if (options.cancel) options.cancel->attach(decoder);
+    return decoder;
 }
 
-bool close_decoding(celflip_decoder* decoder, celflip_status last, report& out) {
+void say_stopped(celflip_status last, const convert_options& options, report& out) {
+    const std::string line =
+        last == CELFLIP_CANCELLED
+            ? "Stopped: longer than the time limit (" + std::to_string(options.time_limit_seconds) +
+                  " s)"
+            : line_of("Could not convert the file:", celflip_status_string(last));
+    say(out, line);
+    if (options.facts) {
+        options.facts->stop_line = line;
+        options.facts->stopped = last == CELFLIP_CANCELLED;
+    }
+}
+
+void end_decoding(celflip_decoder* decoder, const convert_options& options) {
+    if (options.cancel) options.cancel->detach();
+    if (options.facts) keep_facts(decoder, *options.facts);
+    celflip_close(decoder);
+}
+
+bool close_decoding(celflip_decoder* decoder, celflip_status last, const convert_options& options,
+                    report& out) {
     bool failed = false;
     if (last != CELFLIP_END) {
-        say(out, "Could not convert the file:", celflip_status_string(last));
+        say_stopped(last, options, out);
         failed = true;
     }
     if (celflip_worst_fault(decoder) != CELFLIP_OK) failed = true;
-    celflip_close(decoder);
+    end_decoding(decoder, options);
     return failed;
 }
 

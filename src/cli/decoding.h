@@ -25,7 +25,16 @@ inline constexpr const char* no_memory_to_decode = "Could not convert the file: 
 // Closes the decoder whose last celflip_next_frame gave `last`. Returns true
 // when the run failed: the frames stopped early (reported here) or the input
 // was damaged.
-bool close_decoding(celflip_decoder* decoder, celflip_status last, report& out);
+bool close_decoding(celflip_decoder* decoder, celflip_status last, const convert_options& options,
+                    report& out);
+
+// Says why the frames stopped before their end: "Could not convert the
+// file: REASON", or "Stopped: longer than the time limit (N s)".
+void say_stopped(celflip_status last, const convert_options& options, report& out);
+
+// Closes the decoder, after keeping its facts (options.facts) and detaching
+// it from options.cancel.
+void end_decoding(celflip_decoder* decoder, const convert_options& options);
 
 // The decoder's text chunks, in file order.
 std::vector<celflip_text> decoder_texts(const celflip_decoder* decoder);

@@ -5,11 +5,30 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bytes.h"
 #include "core/report.h"
 
 namespace celflip {
+
+// A file written (or handed to the sink), and, when it was left under its
+// temporary name for the caller to move into place, that name.
+struct written_file {
+    std::string name;
+    std::string temp;
+    std::uint64_t bytes = 0;
+};
+
+// What the writes of one input did: the files, in the order written, and a
+// line for each that failed ("open NAME: REASON", as the report says).
+struct written_files {
+    std::vector<written_file> files;
+    std::vector<std::string> failures;
+    // Not empty: every file is left under NAME.partPID-TAG (a name of its
+    // own beside another input's), to be renamed by the caller.
+    std::string defer_tag;
+};
 
 // Where finished frame files go. Without a `write` function they are written
 // to disk; with one (tests, fuzzing) the whole file is handed to it instead,
@@ -18,6 +37,8 @@ namespace celflip {
 struct file_sink {
     bool (*write)(void* context, std::string_view name, bytes file) = nullptr;
     void* context = nullptr;
+    written_files* written = nullptr; // null: not kept
+    bool make_folders = false;        // a file's missing folders are created
 };
 
 struct bmp_writer_state {
@@ -44,6 +65,7 @@ bool save_file(const std::string& name, bytes file, const file_sink& sink, repor
 
 // Reports a file that could not be encoded, as a write error: "Error Writing
 // Save File:", then "encode NAME: REASON".
-void report_encode_error(const std::string& name, const std::string& reason, report& out);
+void report_encode_error(const std::string& name, const std::string& reason, const file_sink& sink,
+                         report& out);
 
 } // namespace celflip

@@ -4,10 +4,14 @@
 #include <string>
 
 #include "cli/frame_files.h"
+#include "cli/output_names.h"
 #include "core/exact_time.h"
 #include "core/geometry.h"
 
 namespace celflip {
+
+class cancel_token;
+struct input_facts;
 
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failed = 1;
@@ -52,6 +56,15 @@ struct convert_options {
     // --speed FACTOR: every time of an APNG (ANIM frames, colour cycling)
     // multiplied by 1 / speed.
     fraction speed{1, 1};
+    // --frame-names, and the addition of an input whose names were taken.
+    name_rule names;
+    std::int32_t max_frames = 0; // --max-frames; 0: every frame
+    // Set: each decoder opened is attached to it, so that another thread
+    // can stop the conversion; `time_limit_seconds` is named when it does.
+    cancel_token* cancel = nullptr;
+    std::int64_t time_limit_seconds = 0;
+    // Set: the decoder's facts are copied here before it is closed.
+    input_facts* facts = nullptr;
 };
 
 } // namespace celflip

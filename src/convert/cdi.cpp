@@ -58,7 +58,10 @@ group_step read_chunks(group_children& children, run_state& state, cdi_chunks& k
             const decode_status s = read_ihdr(c.data, c.size, k.header);
             if (c.data.size() >= ihdr_bytes && c.size >= ihdr_bytes) {
                 say(out, "--> Dimensions  : ", k.header.width, " x ", k.header.height);
-                say(out, "--> Coding  : ", cdi_model_name(k.header.model), k.header.depth, "bits");
+                const std::string coding =
+                    line_of(cdi_model_name(k.header.model), k.header.depth, "bits");
+                say(out, "--> Coding  : ", coding);
+                state.description.coding_seen(coding);
                 say(out, "--> Line Bytes  : ", k.header.line_size);
             }
             k.have_header = true;

@@ -2,6 +2,7 @@
 #include "convert/convert.h"
 
 #include <algorithm>
+#include <string>
 
 #include "convert/faults.h"
 #include "convert/handlers.h"
@@ -23,14 +24,6 @@ const char* variant_description(const fourcc& type) {
     if (same_id(type, type_rgb8)) return "(RGB8, 24-bit run-length pixels)";
     if (same_id(type, type_deep)) return "(DEEP, chunky true colour)";
     return nullptr;
-}
-
-// IDs that open an IFF file: a FORM, LIST or CAT, or Maya's FOR4, CAT4,
-// LIS4 or FOR8.
-bool is_group(const fourcc& id) {
-    for (const fourcc& group : {id_form, id_list, id_cat, id_for4, id_cat4, id_lis4, id_for8})
-        if (same_id(id, group)) return true;
-    return false;
 }
 
 // The family a form type is, as the description names it; null for another.
@@ -96,19 +89,45 @@ bool whole_form(const walk_state& walk) {
            static_cast<std::uint64_t>(walk.form_size) + chunk_header_bytes <= walk.input.size();
 }
 
+// "89 50 4E 47": the first bytes of the input (up to four), as the line
+// about a file that is not IFF shows them.
+std::string first_bytes_in_hex(bytes input) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < std::min<std::size_t>(input.size(), 4); ++i) {
+        if (i > 0) text += ' ';
+        text += digits[input[i] >> 4];
+        text += digits[input[i] & 0xF];
+    }
+    return text;
+}
+
 // The closing lines: what a file without a picture was, and the last line.
 void finish(converter& c) {
     report& out = *c.out;
     run_state& state = c.state;
-    // A file of another form (sound, another family of pictures) did not
-    // end early: say what it is. Its BODY, if any, is not a picture's.
-    if (c.pictures == 0 && !c.picture_form && is_group(c.id) && state.walk.family_pictures == 0 &&
-        state.walk.input.size() >= outer_header_bytes) {
+    const bytes input = state.walk.input;
+    const char*& no_picture = state.description.no_picture;
+    if (c.frames == 0 && input.empty()) {
+        no_picture = no_picture_empty;
+        say_fault(state.faults, decode_fault::ended_early, out,
+                  "No picture found: the file is empty");
+    } else if (c.frames == 0 && !opens_iff_file(input)) {
+        no_picture = no_picture_not_iff;
+        say_fault(state.faults, decode_fault::unsupported, out,
+                  "No picture found: not an IFF file (it begins with " + first_bytes_in_hex(input) +
+                      ")");
+    } else if (c.pictures == 0 && !c.picture_form && is_file_group_id(c.id) &&
+               state.walk.family_pictures == 0 && input.size() >= outer_header_bytes) {
+        // A file of another form (sound, another family of pictures) did not
+        // end early: say what it is. Its BODY, if any, is not a picture's.
+        no_picture = no_picture_other_form;
         say_fault(state.faults, decode_fault::unsupported, out, "No picture found:", c.id, c.type,
                   "is not a picture form Celflip reads");
     } else if (c.frames == 0 && state.picture.cmap_seen && !state.faults.any() &&
                whole_form(state.walk)) {
         // A palette file, as paint programs save beside their pictures.
+        no_picture = no_picture_colour_map;
         say_fault(state.faults, decode_fault::unsupported, out, "No picture found: a colour map of",
                   state.picture.cmap_colours, "colours, no BODY");
     } else if (c.frames == 0) {
@@ -163,6 +182,7 @@ bool next_frame(converter& c, frame_view& frame) {
     run_state& state = c.state;
     report& out = *c.out;
     while (!c.done) {
+        if (state.stop_asked()) break;
         if (c.advance) {
             ++state.walk.frame_number;
             state.walk.parity ^= 1;
@@ -171,6 +191,7 @@ bool next_frame(converter& c, frame_view& frame) {
         state.faults.frame_worst = decode_fault::none;
         state.faults.frame = state.walk.frame_number;
         const walk_result turn = walk_chunks(state, out);
+        if (state.stop_asked()) break; // what the turn read is not drawn
         // An animation goes on while its nested FORMs have not used up its
         // size; a file of the other families' pictures, to its end.
         const bool more = (state.walk.form_position < state.walk.form_size && state.walk.anim) ||
@@ -181,7 +202,7 @@ bool next_frame(converter& c, frame_view& frame) {
         else
             c.advance = true;
         if (turn.frame != frame_outcome::none) ++c.frames;
-        if (turn.frame == frame_outcome::draw) draw_planar_frame(state);
+        if (turn.frame == frame_outcome::draw) draw_planar_frame(state, out);
         if (turn.frame == frame_outcome::drawn) state.buffers.shown.clear(); // drawn by its decoder
         if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn) {
             ++c.pictures;
@@ -190,6 +211,10 @@ bool next_frame(converter& c, frame_view& frame) {
             describe_frame(state, frame);
             return true;
         }
+    }
+    if (!c.finished && (!c.done || state.stop_asked())) {
+        c.done = c.finished = c.stopped = true; // stopped when asked: no closing lines
+        return false;
     }
     if (!c.finished) finish(c);
     return false;

@@ -31,13 +31,15 @@ struct converter {
     bool advance = false;      // the next turn starts the next frame
     bool done = false;         // no turn is left
     bool finished = false;     // the closing lines are out
+    bool stopped = false;      // stopped when asked (run_state::stop_requested)
 };
 
 // Starts a conversion of the input: reports the outer header.
 void start_conversion(converter& c, bytes input, const convert_limits& limits, report& out);
 
 // Decodes the next frame into `frame`. Returns false when there is none left,
-// after the closing lines of the report.
+// after the closing lines of the report, or when the conversion was asked to
+// stop (c.stopped; no closing lines then).
 bool next_frame(converter& c, frame_view& frame);
 
 } // namespace celflip

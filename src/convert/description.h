@@ -3,7 +3,9 @@
 // report shows, kept as values for callers that want them structured (the
 // C API's description, the command line's JSON record, the page's cards).
 // The faults are in fault_record (run_state.h), with their lines.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/fourcc.h"
@@ -17,6 +19,15 @@ struct skipped_form {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
 };
+
+// Why an input held no picture, as the description names it.
+inline constexpr const char* no_picture_empty = "empty";
+inline constexpr const char* no_picture_not_iff = "not IFF";
+inline constexpr const char* no_picture_other_form = "another form";
+inline constexpr const char* no_picture_colour_map = "colour map only";
+
+// Passed-over FORMs past this many are counted, not listed.
+inline constexpr std::size_t max_skipped_forms = 1000;
 
 struct input_description {
     fourcc group{}, form_type{}; // of the outer group
@@ -39,7 +50,18 @@ struct input_description {
     std::vector<std::int32_t> delta_methods;
     // The ANHD time of each frame handed out, in 1/60 s.
     std::vector<std::int32_t> frame_jiffies;
-    std::vector<skipped_form> skipped_forms;
+    std::vector<skipped_form> skipped_forms; // the first max_skipped_forms
+    std::uint64_t skipped_forms_left_out = 0;
+    // The pixel coding of the first Maya, CD-i or RGFX picture as its header
+    // names it ("RGBA 8 bits", "RL7 8 bits", "Rgb32 32 bits with alpha").
+    std::string coding;
+    void coding_seen(const std::string& text) {
+        if (coding.empty()) coding = text;
+    }
+    // Set when the whole input was read and held no picture: one of the
+    // no_picture_* texts above. Null otherwise (a picture, or a picture file
+    // that ended before its first frame).
+    const char* no_picture = nullptr;
 
     void method_used(std::int32_t method) {
         for (const std::int32_t m : delta_methods)

@@ -5,6 +5,7 @@
 // in file order, a later tile over an earlier one. Pixels no tile covers stay
 // black and, in an RGBA picture, transparent. ZBUF (depth) tiles are skipped.
 #include <algorithm>
+#include <string>
 
 #include "convert/faults.h"
 #include "convert/frame.h"
@@ -59,13 +60,18 @@ const char* compression_name(std::uint32_t compression) {
     }
 }
 
+// "RGBA 8 bits": the channels and their depth, as the report and the
+// description name them.
+std::string coding_of(const maya_header& h) {
+    return line_of(h.channels == 4   ? "RGBA"
+                   : h.channels == 3 ? "RGB"
+                                     : "none",
+                   8 * h.channel_bytes, "bits");
+}
+
 void report_tbhd(const maya_header& h, report& out) {
     say(out, "--> Dimensions  : ", h.width, " x ", h.height);
-    say(out, "--> Channels  : ",
-        h.channels == 4   ? "RGBA"
-        : h.channels == 3 ? "RGB"
-                          : "none",
-        8 * h.channel_bytes, "bits");
+    say(out, "--> Channels  : ", coding_of(h));
     say(out, "--> Compression  : ", h.compression, compression_name(h.compression));
     say(out, "--> Tiles  : ", h.tiles);
 }
@@ -152,6 +158,7 @@ family_outcome handle_maya(run_state& state, const family_group& g, report& out)
         !survey.header_usable)
         return refused;
     const maya_header& header = survey.header;
+    state.description.coding_seen(coding_of(header));
     if (survey.tiles % tile_count_modulus != header.tiles && !ended) {
         report_status(faults, malformed("RGBA tile count differs from TBHD"), out);
         return refused;

@@ -5,6 +5,7 @@
 // A zlib-packed RBOD announces its unpacked length, which must be the
 // picture's before anything is allocated; the unpacking stops there.
 #include <algorithm>
+#include <string>
 
 #include "convert/faults.h"
 #include "convert/frame.h"
@@ -57,13 +58,18 @@ struct rgfx_chunks {
     bool have_body = false;
 };
 
-void report_rghd(const rgfx_header& header, report& out) {
-    say(out, "--> Dimensions  : ", header.width, " x ", header.height);
+// "Rgb32 32 bits with alpha": the layout and its bits a pixel, as the report
+// and the description name them.
+std::string coding_of(const rgfx_header& header) {
     const auto bits = static_cast<std::int64_t>(header.pixel_bits);
     if (rgfx_has_alpha(header.bitmap_type))
-        say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits with alpha");
-    else
-        say(out, "--> Pixels  : ", rgfx_type_name(header.bitmap_type), bits, "bits");
+        return line_of(rgfx_type_name(header.bitmap_type), bits, "bits with alpha");
+    return line_of(rgfx_type_name(header.bitmap_type), bits, "bits");
+}
+
+void report_rghd(const rgfx_header& header, report& out) {
+    say(out, "--> Dimensions  : ", header.width, " x ", header.height);
+    say(out, "--> Pixels  : ", coding_of(header));
     say(out, "--> Compression  : ", static_cast<std::int64_t>(header.compression),
         compression_name(header.compression));
 }
@@ -195,6 +201,7 @@ family_outcome handle_rgfx(run_state& state, const family_group& g, report& out)
         !report_missing(faults, k.have_body, ended, "RGFX ends before its RBOD",
                         "RGFX without RBOD", out))
         return refused;
+    state.description.coding_seen(coding_of(k.header));
     faults.at(k.body.id, k.body.start);
     big_vector inflated;
     bytes unpacked;

@@ -3,6 +3,7 @@
 // walk stands, what the header chunks said of the picture, the latest ANHD,
 // the frame buffers and the worst fault met. Nothing of it outlives the
 // conversion, and nothing of it is global.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,9 @@ enum class picture_stage {
     deep_ready,      // the frame of that DGBL exists
 };
 
+// The chunk a colour map came from: a CMAP, or a CMYK colour table.
+enum class colour_map_source { none, cmap, cmyk };
+
 // What the header chunks said of the picture.
 struct picture_header {
     picture_stage stage = picture_stage::no_header;
@@ -65,9 +69,11 @@ struct picture_header {
     std::int32_t transparent_colour = 0;
     std::int32_t aspect_x = 0, aspect_y = 0;
     bool ehb = false;
-    bool cmap_seen = false;
-    std::int64_t cmap_colours = 0; // of the latest CMAP
-    std::uint32_t camg_mode = 0;   // latest CAMG that was trusted
+    bool cmap_seen = false;                                  // a colour map was loaded
+    colour_map_source cmap_source = colour_map_source::none; // from which chunk
+    std::int64_t cmap_colours = 0;                           // of the latest one
+    bool greys_said = false;     // "drawn in greys" was said for this picture
+    std::uint32_t camg_mode = 0; // latest CAMG that was trusted
     bool camg_seen = false;
     // Per-line palette (SHAM, CTBL or PCHG), if any; a PCHG outranks a CTBL,
     // which outranks a SHAM (0: none).
@@ -85,8 +91,9 @@ struct picture_header {
 struct frame_header {
     int delta_method = 5;
     std::uint32_t delta_bits = 0;
-    int interleave = 0;
-    std::int32_t jiffies = 0; // relative time in 1/60 s
+    int interleave = 0;                // 0, 1 or 2
+    bool junk_interleave_said = false; // a value past 2, read as 0, is said once
+    std::int32_t jiffies = 0;          // relative time in 1/60 s
 };
 
 // What a frame's pixels are, as far as the layouts care: whether they can be
@@ -119,6 +126,7 @@ struct frame_buffers {
     // when the pixels hold no known drawing.
     big_vector shown;
     image_state shown_image;
+    image_state grey_image; // the picture state of a picture drawn in greys
 
     mutable_bytes current(int parity) { return parity == 0 ? front : back; }
     // The other planar buffer: the previous frame's.
@@ -194,6 +202,12 @@ struct run_state {
     range_chunks ranges;
     // Largest buffer a picture header may ask for (planar buffer or pixel array).
     std::int64_t max_buffer_bytes = default_max_buffer_bytes;
+    // Set from another thread to stop the conversion: the walk looks at it
+    // before each chunk, the frame loop before each frame. Null: never.
+    const std::atomic<bool>* stop_requested = nullptr;
+    bool stop_asked() const {
+        return stop_requested && stop_requested->load(std::memory_order_relaxed);
+    }
     // The layout frames are drawn in (a frame that cannot be indexes, when
     // they are asked for, comes as rgb, or rgba when it has transparency).
     pixel_format requested = pixel_format::bgr;

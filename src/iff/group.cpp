@@ -2,6 +2,7 @@
 #include "iff/group.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "iff/chunk.h"
 #include "iff/chunk_ids.h"
@@ -29,6 +30,24 @@ std::size_t alignment_of(const fourcc& group_id) {
 
 bool is_group_chunk(const fourcc& id) {
     return same_id(id, id_form) || same_id(id, id_for4);
+}
+
+namespace {
+constexpr fourcc file_group_ids[] = {id_form, id_list, id_cat, id_for4, id_cat4, id_lis4, id_for8};
+} // namespace
+
+bool is_file_group_id(const fourcc& id) {
+    for (const fourcc& group : file_group_ids)
+        if (same_id(id, group)) return true;
+    return false;
+}
+
+bool opens_iff_file(bytes head) {
+    const std::size_t n = std::min<std::size_t>(head.size(), 4);
+    if (n == 0) return false;
+    for (const fourcc& group : file_group_ids)
+        if (std::memcmp(head.data(), group.c, n) == 0) return true;
+    return false;
 }
 
 group_children::group_children(bytes input, std::size_t begin, std::size_t end,

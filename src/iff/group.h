@@ -52,4 +52,13 @@ class group_children {
 // FORM or FOR4: a chunk whose data is a form type and the chunks inside it.
 bool is_group_chunk(const fourcc& id);
 
+// The IDs an IFF file opens with: FORM, LIST, CAT, and Maya's FOR4, CAT4,
+// LIS4 and FOR8.
+bool is_file_group_id(const fourcc& id);
+
+// Whether `head`, the first bytes of an input, opens an IFF file: its first
+// four bytes are one of those IDs, or, when it is shorter, as one of them
+// begins. An empty input does not.
+bool opens_iff_file(bytes head);
+
 } // namespace celflip

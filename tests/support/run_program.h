@@ -16,6 +16,7 @@ struct child_result {
     bool exited = false;         // false: ended by a signal, or never started
     int status = -1;             // its exit status, or minus the signal's number
     std::string out;             // its standard output, when kept
+    std::string err;             // its standard error, when kept (run_options::keep_err)
     std::int64_t peak_bytes = 0; // its peak resident memory
 };
 
@@ -48,6 +49,11 @@ struct run_options {
     child_output output = child_output::keep;
     bool quiet = false;            // standard error to /dev/null
     unsigned watchdog_seconds = 0; // killed by SIGALRM after this long; 0: never
+    bool keep_err = false;         // standard error kept in child_result::err
+    std::string input = {};        // its standard input (empty: none)
+    // Standard output and error are one terminal (a pseudo-terminal without
+    // line-end translation), read into child_result::out.
+    bool terminal = false;
 };
 
 // Runs `program` (a path, or a name looked up in PATH) with `args` and waits

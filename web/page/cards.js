@@ -3,7 +3,7 @@
 // together) and a card in the list that says what it is and how it went.
 import { decoder } from "./decoder.js";
 import { cycles } from "./cycling.js";
-import { cyclingWords, describe, outcome, progressText, readReport } from "./describe.js";
+import { cyclingWords, describe, outcome, progressText } from "./describe.js";
 import { frameCanvas } from "./pixels.js";
 import {
   autoplay, select, selected, showEntry, showFrame, updatePlayerControls, updateReport, updateTexts,
@@ -74,8 +74,9 @@ export function startEntry(entry, head, size, expected) {
   if (entry === selected) showEntry(entry);
 }
 
-export function addFrame(entry, frame, report) {
+export function addFrame(entry, frame, report, facts) {
   entry.report += report;
+  if (facts) entry.facts = facts; // the decoder's description: the picture, then the delta method
   entry.decoded++;
   frame.pixels = new Uint8Array(frame.pixels.buffer);
   const size = frame.pixels.byteLength;
@@ -87,9 +88,7 @@ export function addFrame(entry, frame, report) {
     storedBytes += size;
   } else if (entry === selected) entry.framesCapped = true;
   else entry.framesDropped = true;
-  if (entry.decoded === 2) entry.facts = readReport(entry.report); // the delta method, from the second frame on
   if (entry.decoded === 1) {
-    entry.facts = readReport(entry.report);
     drawThumbnail(entry);
     updateCard(entry);
     if (entry === selected) {
@@ -130,7 +129,7 @@ export function finishEntry(entry, result) {
   entry.state = "done";
   entry.texts = result.texts || [];
   entry.cycle = result.cycle || null; // a picture's colour cycle, when it moves
-  entry.facts = readReport(entry.report);
+  if (result.facts) entry.facts = result.facts;
   if (result.readError) {
     entry.outcome = { kind: "unreadable", title: "Could not be read", detail: result.readError };
   } else {
@@ -139,8 +138,6 @@ export function finishEntry(entry, result) {
       worst: result.worst || 0,
       crashed: result.crashed,
       facts: entry.facts,
-      head: entry.head,
-      size: entry.size,
     });
   }
   updateCard(entry);

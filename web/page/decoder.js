@@ -2,7 +2,7 @@
 // time from a queue. It knows nothing of cards or the viewer: what it learns
 // goes to the page through `decoder.on`, set once by app.js.
 //   on.started(entry, head, size, expected)  the file's bytes are read and sent
-//   on.frame(entry, frame, report)           a frame is decoded
+//   on.frame(entry, frame, report, facts)    a frame is decoded (facts: the description, or null)
 //   on.finished(entry, result)               the file is done (or unreadable, or crashed the worker)
 //   on.version(text)                         the module started
 //   on.failed(error)                         the module does not start in this browser
@@ -82,7 +82,7 @@ export const decoder = {
     }
     const entry = this.current;
     if (!entry || message.id !== entry.id) return;
-    if (message.type === "frame") this.on.frame(entry, message.frame, message.report);
+    if (message.type === "frame") this.on.frame(entry, message.frame, message.report, message.facts);
     else if (message.type === "done") {
       this.current = null;
       this.on.finished(entry, message);

@@ -11,6 +11,15 @@
     hasMask: 7, hasTransparentColour: 8, transparentRgb: 9, pixels: 10, size: 11,
     format: 12, palette: 13, paletteSize: 14, transparentIndex: 15,
   };
+  // Field numbers of the description's table (enum describe_field) and of a
+  // fault's (enum fault_field).
+  const DESCRIBE = {
+    group: 0, formType: 1, family: 2, hasPicture: 3, width: 4, height: 5, planes: 6,
+    displayMode: 7, linePalette: 8, coding: 9, colours: 10, masking: 11, compression: 12,
+    aspectX: 13, aspectY: 14, hasCamg: 15, camg: 16, methodCount: 17, methods: 18,
+    frameCount: 19, faultCount: 20, faultsLeftOut: 21, worstFault: 22, noPicture: 23, count: 24,
+  };
+  const FAULT = { kind: 0, chunk: 1, offset: 2, frame: 3, text: 4, textSize: 5, count: 6 };
   // The colour cycle's table (enum cycle_field in celflip_wasm.cpp).
   const CYCLE = {
     moves: 0, frameCount: 1, indexed: 2, width: 3, height: 4, values: 5, ranges: 6, cut: 7,
@@ -77,6 +86,64 @@
       const text = latin1(m.HEAPU8.subarray(at, at + (m._cfw_report_size(this.handle) >>> 0)));
       m._cfw_report_clear(this.handle);
       return text;
+    }
+
+    // What the decoder has found out so far (celflip_describe): the form,
+    // the family, the first picture, the delta methods, every fault.
+    describe() {
+      const m = this.m;
+      const at = m._cfw_describe(this.handle) >>> 0;
+      if (!at) return null;
+      const d = new Int32Array(m.HEAPU8.buffer, at, DESCRIBE.count);
+      const text = (address) => (address ? this.cString(address >>> 0) : null);
+      const id = (n) => String.fromCharCode((n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255);
+      const methods = Array.from(
+        new Int32Array(m.HEAPU8.buffer, d[DESCRIBE.methods] >>> 0, d[DESCRIBE.methodCount]));
+      const facts = {
+        group: id(d[DESCRIBE.group]),
+        formType: id(d[DESCRIBE.formType]),
+        family: text(d[DESCRIBE.family]),
+        hasPicture: d[DESCRIBE.hasPicture] !== 0,
+        width: d[DESCRIBE.width],
+        height: d[DESCRIBE.height],
+        planes: d[DESCRIBE.planes],
+        displayMode: text(d[DESCRIBE.displayMode]),
+        linePalette: text(d[DESCRIBE.linePalette]),
+        coding: text(d[DESCRIBE.coding]),
+        colours: d[DESCRIBE.colours],
+        masking: d[DESCRIBE.masking],
+        compression: d[DESCRIBE.compression],
+        aspectX: d[DESCRIBE.aspectX],
+        aspectY: d[DESCRIBE.aspectY],
+        camg: d[DESCRIBE.hasCamg] ? d[DESCRIBE.camg] >>> 0 : null,
+        methods,
+        frameCount: d[DESCRIBE.frameCount],
+        faultsLeftOut: d[DESCRIBE.faultsLeftOut] >>> 0,
+        worst: d[DESCRIBE.worstFault],
+        noPicture: text(d[DESCRIBE.noPicture]),
+        faults: [],
+      };
+      const count = d[DESCRIBE.faultCount];
+      for (let i = 0; i < count; i++) {
+        const f = new Int32Array(m.HEAPU8.buffer, m._cfw_describe_fault(this.handle, i) >>> 0, FAULT.count);
+        const textAt = f[FAULT.text] >>> 0;
+        facts.faults.push({
+          kind: f[FAULT.kind],
+          chunk: id(f[FAULT.chunk]),
+          offset: f[FAULT.offset] >>> 0,
+          frame: f[FAULT.frame],
+          text: latin1(m.HEAPU8.subarray(textAt, textAt + (f[FAULT.textSize] >>> 0))),
+        });
+      }
+      return facts;
+    }
+
+    // The NUL-terminated text at `at` in the module's memory.
+    cString(at) {
+      const heap = this.m.HEAPU8;
+      let end = at;
+      while (heap[end]) ++end;
+      return latin1(heap.subarray(at, end));
     }
 
     worstFault() {

@@ -5,8 +5,9 @@
 // Messages in:  {type: "init", module: WebAssembly.Module}
 //               {type: "decode", id, name, bytes: ArrayBuffer}
 // Messages out: {type: "ready", version}
-//               {type: "frame", id, frame, report}   (frame.pixels: RGBA, transferred)
-//               {type: "done", id, status, statusText, worst, worstText, texts, report, decodeMs,
+//               {type: "frame", id, frame, report, facts}   (frame.pixels: RGBA, transferred;
+//                                                    facts, the description, with the first two)
+//               {type: "done", id, status, statusText, worst, worstText, texts, report, facts, decodeMs,
 //                cycle}                              (cycle: a picture's colour cycle, or null)
 //               {type: "crashed", id, message}       (the module is unusable: restart the worker)
 "use strict";
@@ -35,8 +36,11 @@ function decode(id, name, bytes) {
   try {
     const started = performance.now();
     const session = new Session(celflip, new Uint8Array(bytes), name);
-    for (let frame; (frame = session.next()); )
-      postMessage({ type: "frame", id, frame, report: session.takeReport() }, [frame.pixels.buffer]);
+    // The facts come with the first frame (the picture) and the second (the
+    // first delta method); the rest with the end.
+    for (let frame, n = 0; (frame = session.next()); n++)
+      postMessage({ type: "frame", id, frame, report: session.takeReport(), facts: n < 2 ? session.describe() : null },
+        [frame.pixels.buffer]);
     const status = session.status;
     const worst = session.worstFault();
     // A picture whose colours cycle: the loop's times, colours and pixels.
@@ -54,6 +58,7 @@ function decode(id, name, bytes) {
       worstText: session.statusString(worst),
       texts: session.texts(),
       report: session.takeReport(),
+      facts: session.describe(),
       decodeMs: performance.now() - started,
       cycle: moving,
     }, transfer);
