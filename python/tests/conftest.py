@@ -41,3 +41,9 @@ def corpus_files():
     if not CORPUS.is_dir():
         return []
     return sorted(p for p in CORPUS.iterdir() if p.is_file())
+
+
+def pytest_report_header(config):
+    import celflip
+
+    return f"celflip {celflip.__version__} from {celflip.__file__}"

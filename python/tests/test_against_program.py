@@ -23,23 +23,34 @@ LEFT_OUT = {"long-1000.anim"}
 PROGRAM_ONLY = re.compile(r"^(Allocating file header! \(Once\)|Saving as .*)$")
 
 
+USAGE_ERROR = 2  # the program's status for a format its build cannot write
+
+
 def program_frames(program, path, folder, format_name):
-    """The program's frame files of `path`, in frame order, and its report."""
+    """The program's frame files of `path`, in frame order, and its report;
+    None when this build of the program writes no such files."""
     folder.mkdir()
     run = subprocess.run(
         [program, "--format", format_name, "--output-dir", str(folder), str(path)],
         capture_output=True,
     )
+    if run.returncode == USAGE_ERROR:
+        return None, None
     files = sorted(folder.iterdir(), key=lambda p: int(re.search(r"(\d+)\.\w+$", p.name)[1]))
     return files, run.stdout.decode("latin-1").splitlines()
+
+
+def alpha_of(image):
+    return image.convert("RGBA").getchannel("A").tobytes()
 
 
 def compare(program, path, tmp_path):
     bmps, report = program_frames(program, path, tmp_path / "bmp", "bmp")
     pngs, _ = program_frames(program, path, tmp_path / "png", "png")
-    assert len(bmps) == len(pngs)
     rgb = [Image.open(p).convert("RGB").tobytes() for p in bmps]
-    alpha = [Image.open(p).convert("RGBA").getchannel("A").tobytes() for p in pngs]
+    # Transparency as the PNG frames hold it, when the program writes PNG.
+    alpha = None if pngs is None else [alpha_of(Image.open(p)) for p in pngs]
+    assert alpha is None or len(alpha) == len(rgb)
 
     if not bmps:
         with pytest.raises(celflip.DecodeError):
@@ -53,7 +64,7 @@ def compare(program, path, tmp_path):
         lines = decoder.report
     assert lines == [line for line in report[2:] if not PROGRAM_ONLY.match(line)]
     assert [i.convert("RGB").tobytes() for i in images] == rgb
-    assert [i.convert("RGBA").getchannel("A").tobytes() for i in images] == alpha
+    assert alpha is None or [alpha_of(i) for i in images] == alpha
 
     with Image.open(path) as image:
         assert image.format == "IFF"
@@ -61,7 +72,7 @@ def compare(program, path, tmp_path):
         for number, frame in enumerate(ImageSequence.Iterator(image)):
             assert frame.mode == images[number].mode
             assert frame.convert("RGB").tobytes() == rgb[number], f"frame {number}"
-            assert frame.convert("RGBA").getchannel("A").tobytes() == alpha[number]
+            assert alpha is None or alpha_of(frame) == alpha[number]
 
 
 def test_fixture_writer_files_match_the_program(program, web_fixtures, tmp_path):
