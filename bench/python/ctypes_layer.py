@@ -73,7 +73,7 @@ class Layer:
                 array = self.arrays.get(record.size)
                 if array is None:
                     array = self.arrays[record.size] = C.c_uint8 * record.size
-                f.pixels = view = memoryview(array.from_address(record.pixels))
+                f.pixels = view = memoryview(array.from_address(record.pixels)).cast("B")
                 if record.palette:
                     colours = C.string_at(record.palette, 3 * record.palette_size)
                     palette = palette if palette == colours else colours

@@ -5,12 +5,14 @@ benchmark inputs (bench/make_inputs.cpp):
 
 LIBRARY is the benchmark's shared library (decode_c.c, linked with the
 library); celflip must be importable (the release build's python/ folder).
-For each input, RUNS rounds, each decoding every frame once through:
+For each input, RUNS rounds, each decoding every frame through:
 the C API (decode_c.c), celflip.open (the extension), the ctypes layer
 (ctypes_layer.py, the alternative) and Pillow with the plug-in (each frame
 copied into the image). Times are the thread's CPU time, so that other
-processes on the machine count less; the C and Python runs of a round come
-one after the other, and each ratio is the median of the rounds' ratios.
+processes on the machine count less. In a round each way runs twice in a
+row and the second run is timed (the memory the first one let go is warm,
+as it is for a program that decodes file after file); the ratios over C are
+the medians of the rounds' ratios.
 Prints a Markdown table."""
 
 import ctypes
@@ -76,23 +78,28 @@ def main():
         path = os.path.join(inputs, file_name)
         with open(path, "rb") as f:
             data = f.read()
-        c_ms, ext_ms, ctypes_ms, pil_ms, ext_ratio, ctypes_ratio = [], [], [], [], [], []
+        times = {"C": [], "celflip.open": [], "ctypes": [], "Pillow": []}
+        ratios = {"celflip.open": [], "ctypes": []}
+        count = ctypes.c_int()
+        runs_of = {
+            "C": lambda: (lib.celflip_bench_decode(data, len(data), ctypes.byref(count)),
+                          count.value),
+            "celflip.open": lambda: timed(through_extension, data),
+            "ctypes": lambda: timed(through_ctypes, layer, data),
+            "Pillow": lambda: timed(through_pillow, path),
+        }
         for _ in range(runs):
-            count = ctypes.c_int()
-            c_ns = lib.celflip_bench_decode(data, len(data), ctypes.byref(count))
-            ext_ns, ext_count = timed(through_extension, data)
-            c2_ns = lib.celflip_bench_decode(data, len(data), ctypes.byref(count))
-            ctypes_ns, ctypes_count = timed(through_ctypes, layer, data)
-            pil_ns, pil_count = timed(through_pillow, path)
-            if not count.value == ext_count == ctypes_count == pil_count == int(frames):
-                sys.exit(f"{file_name}: frame counts differ")
-            c_ms.append(c_ns / 1e6)
-            c_ms.append(c2_ns / 1e6)
-            ext_ms.append(ext_ns / 1e6)
-            ctypes_ms.append(ctypes_ns / 1e6)
-            pil_ms.append(pil_ns / 1e6)
-            ext_ratio.append(ext_ns / c_ns)
-            ctypes_ratio.append(ctypes_ns / c2_ns)
+            for way, run in runs_of.items():
+                run()  # once untimed: each way timed as it runs again and again
+                ns, frames_seen = run()
+                if frames_seen != int(frames):
+                    sys.exit(f"{file_name}: {way} gave {frames_seen} frames, not {frames}")
+                times[way].append(ns)
+            for way in ratios:
+                ratios[way].append(times[way][-1] / times["C"][-1])
+        c_ms, ext_ms, ctypes_ms, pil_ms = (
+            [ns / 1e6 for ns in times[way]] for way in ("C", "celflip.open", "ctypes", "Pillow"))
+        ext_ratio, ctypes_ratio = ratios["celflip.open"], ratios["ctypes"]
         m = statistics.median
         print(f"| {name} | {frames} | {m(c_ms):.2f} | {m(ext_ms):.2f} | "
               f"{(m(ext_ratio) - 1) * 100:+.1f} % | {m(ctypes_ms):.2f} | "

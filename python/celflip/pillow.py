@@ -29,6 +29,8 @@ from PIL import Image, ImageFile, ImagePalette
 
 import celflip
 
+from . import _frames
+
 FORMAT = "IFF"
 
 # Group chunks whose form type at offset 8 names a picture Celflip reads.
@@ -70,8 +72,7 @@ class _FrameDecoder(ImageFile.PyDecoder):
 
     def decode(self, buffer):
         (frame,) = self.args
-        # Pillow's decoders take bytes only (no view whose buffer can go).
-        self.set_as_raw(frame.pixels.tobytes(), frame.mode)
+        _frames.copy_pixels(frame, self.im, self.state.extents())
         return -1, 0
 
 

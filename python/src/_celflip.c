@@ -136,7 +136,7 @@ typedef struct {
     PyObject* fault;        /* the worst fault met making it, or None */
 } Frame;
 
-static PyObject *mode_p, *mode_rgb, *mode_rgba;
+static PyObject *mode_p, *mode_rgb, *mode_rgba, *release_name;
 static PyObject* to_pil_function; /* celflip._frames.to_pil, found when first asked for */
 
 static void frame_dealloc(Frame* f) {
@@ -246,7 +246,7 @@ static int check_usable(Decoder* d) {
  * still holds a view of those pixels. */
 static int let_go_of_frame(Decoder* d) {
     if (d->view) {
-        PyObject* done = PyObject_CallMethod(d->view, "release", NULL);
+        PyObject* done = PyObject_CallMethodNoArgs(d->view, release_name);
         if (!done) {
             PyErr_Clear();
             goto in_use;
@@ -401,7 +401,7 @@ static PyObject* decoder_new(PyTypeObject* type, PyObject* args, PyObject* kwarg
 static void decoder_close_now(Decoder* d) {
     Py_CLEAR(d->pending);
     if (d->view) {
-        PyObject* done = PyObject_CallMethod(d->view, "release", NULL);
+        PyObject* done = PyObject_CallMethodNoArgs(d->view, release_name);
         if (done)
             Py_DECREF(done);
         else
@@ -676,7 +676,8 @@ PyMODINIT_FUNC PyInit__celflip(void) {
     mode_p = PyUnicode_InternFromString("P");
     mode_rgb = PyUnicode_InternFromString("RGB");
     mode_rgba = PyUnicode_InternFromString("RGBA");
-    if (!mode_p || !mode_rgb || !mode_rgba) return NULL;
+    release_name = PyUnicode_InternFromString("release");
+    if (!mode_p || !mode_rgb || !mode_rgba || !release_name) return NULL;
     m = PyModule_Create(&module);
     if (!m) return NULL;
     Py_INCREF(&DecoderType);
