@@ -11,8 +11,8 @@ the C API (decode_c.c), celflip.open (the extension), the ctypes layer
 copied into the image). Times are the thread's CPU time, so that other
 processes on the machine count less. In a round each way runs twice in a
 row and the second run is timed (the memory the first one let go is warm,
-as it is for a program that decodes file after file); the ratios over C are
-the medians of the rounds' ratios.
+as it is for a program that decodes file after file); "over C" compares the
+medians.
 Prints a Markdown table."""
 
 import ctypes
@@ -79,7 +79,6 @@ def main():
         with open(path, "rb") as f:
             data = f.read()
         times = {"C": [], "celflip.open": [], "ctypes": [], "Pillow": []}
-        ratios = {"celflip.open": [], "ctypes": []}
         count = ctypes.c_int()
         runs_of = {
             "C": lambda: (lib.celflip_bench_decode(data, len(data), ctypes.byref(count)),
@@ -95,15 +94,12 @@ def main():
                 if frames_seen != int(frames):
                     sys.exit(f"{file_name}: {way} gave {frames_seen} frames, not {frames}")
                 times[way].append(ns)
-            for way in ratios:
-                ratios[way].append(times[way][-1] / times["C"][-1])
         c_ms, ext_ms, ctypes_ms, pil_ms = (
             [ns / 1e6 for ns in times[way]] for way in ("C", "celflip.open", "ctypes", "Pillow"))
-        ext_ratio, ctypes_ratio = ratios["celflip.open"], ratios["ctypes"]
         m = statistics.median
         print(f"| {name} | {frames} | {m(c_ms):.2f} | {m(ext_ms):.2f} | "
-              f"{(m(ext_ratio) - 1) * 100:+.1f} % | {m(ctypes_ms):.2f} | "
-              f"{(m(ctypes_ratio) - 1) * 100:+.1f} % | {m(pil_ms):.2f} |")
+              f"{(m(ext_ms) / m(c_ms) - 1) * 100:+.1f} % | {m(ctypes_ms):.2f} | "
+              f"{(m(ctypes_ms) / m(c_ms) - 1) * 100:+.1f} % | {m(pil_ms):.2f} |")
 
 
 if __name__ == "__main__":
