@@ -109,50 +109,80 @@ class Decoder(_celflip.Decoder):
         return f"<celflip.Decoder {state}>"
 
 
+class _Input:
+    """Input bytes read by the package itself (bytes, or a bytearray that
+    nothing else holds), which the decoder may read without a copy."""
+
+    __slots__ = ("data",)
+
+    def __init__(self, data):
+        self.data = data
+
+    def __len__(self):
+        return len(self.data)
+
+
 def _read_stream(stream):
-    """All bytes of a binary stream, refusing more than MAX_INPUT_BYTES."""
+    """All bytes of a binary stream from where it stands, as an _Input; more
+    than MAX_INPUT_BYTES are not read."""
     try:
         status = os.fstat(stream.fileno())
+        start = stream.tell()
     except (AttributeError, OSError, ValueError):
         status = None
-    if status is not None and stat.S_ISREG(status.st_mode) and status.st_size <= MAX_INPUT_BYTES:
-        data = stream.read()
-    else:
-        # A pipe or device may never end: read it in blocks, up to the limit.
-        blocks, total = [], 0
-        while total <= MAX_INPUT_BYTES:
-            block = stream.read(_READ_BLOCK)
-            if not block:
-                break
-            blocks.append(block)
-            total += len(block)
-        data = b"".join(blocks)
-    if not isinstance(data, bytes):
-        raise TypeError("the file must be opened in binary mode")
-    return data
+    if (status is not None and stat.S_ISREG(status.st_mode) and hasattr(stream, "readinto")
+            and 0 <= status.st_size - start <= MAX_INPUT_BYTES):
+        # A file of known size, read straight into one buffer (read() of the
+        # rest of a buffered file can copy it more than once).
+        data = bytearray(status.st_size - start)
+        got = 0
+        with memoryview(data) as view:
+            while got < len(data):
+                step = stream.readinto(view[got:])
+                if not step:
+                    break
+                got += step
+            more = stream.read(1)  # the file grew while it was read
+            if got < len(data) or more:  # or shrank: rare, so copied
+                data = bytes(view[:got]) + more + _read_blocks(stream, MAX_INPUT_BYTES - got)
+        return _Input(data)
+    return _Input(_read_blocks(stream, MAX_INPUT_BYTES))
 
 
-def _input_bytes(source):
+def _read_blocks(stream, limit):
+    """The rest of a stream, a block at a time, stopping past `limit` bytes:
+    a pipe or device may never end."""
+    blocks, total = [], 0
+    while total <= limit:
+        block = stream.read(_READ_BLOCK)
+        if not block:
+            break
+        if not isinstance(block, bytes):
+            raise TypeError("the file must be opened in binary mode")
+        blocks.append(block)
+        total += len(block)
+    return b"".join(blocks)
+
+
+def _input(source):
+    if isinstance(source, _Input):
+        return source
     if isinstance(source, bytes):
-        data = source
-    elif isinstance(source, (str, os.PathLike)):
+        return _Input(source)
+    if isinstance(source, (str, os.PathLike)):
         with builtins.open(source, "rb") as stream:
-            data = _read_stream(stream)
-    elif hasattr(source, "read"):
-        data = _read_stream(source)
-    else:
-        try:
-            # Any other bytes-like object, copied: the decoder reads it while
-            # the caller might change it.
-            data = bytes(memoryview(source))
-        except TypeError:
-            raise TypeError(
-                "celflip.open() takes a path, a bytes-like object or a binary file object, "
-                f"not {type(source).__name__}"
-            ) from None
-    if len(data) > MAX_INPUT_BYTES:
-        raise MemoryError(f"Unsupported input: longer than {MAX_INPUT_BYTES} bytes")
-    return data
+            return _read_stream(stream)
+    if hasattr(source, "read"):
+        return _read_stream(source)
+    try:
+        # Any other bytes-like object, copied: the decoder reads it while
+        # the caller might change it.
+        return _Input(bytes(memoryview(source)))
+    except TypeError:
+        raise TypeError(
+            "celflip.open() takes a path, a bytes-like object or a binary file object, "
+            f"not {type(source).__name__}"
+        ) from None
 
 
 def _refusal(info):
@@ -186,9 +216,11 @@ def open(source, *, max_buffer_bytes=None, max_frames=None):
         raise ValueError("max_buffer_bytes must be 0 or more")
     if max_frames is not None and max_frames < 1:
         raise ValueError("max_frames must be 1 or more")
-    data = _input_bytes(source)
+    data = _input(source)
+    if len(data) > MAX_INPUT_BYTES:
+        raise MemoryError(f"Unsupported input: longer than {MAX_INPUT_BYTES} bytes")
     decoder = Decoder(
-        data,
+        data.data,
         -1 if max_buffer_bytes is None else max_buffer_bytes,
         0 if max_frames is None else max_frames,
     )

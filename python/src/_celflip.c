@@ -1,7 +1,8 @@
 /* celflip._celflip: the CPython extension over libcelflip's C API
  * (include/celflip/celflip.h), linked with the static library.
  *
- * A Decoder walks one input held in a bytes object and hands out its frames
+ * A Decoder walks one input held in a bytes object (or another buffer that
+ * nobody changes while the decoder lives) and hands out its frames
  * as Frame objects. A frame's pixels are not copied: Frame.pixels is a
  * memoryview over the library's own buffer, which the next frame overwrites.
  * So that no view can outlive that buffer, the buffer is exported by a
@@ -73,7 +74,7 @@ static void free_lines(line_store* s) {
 
 typedef struct {
     PyObject_HEAD celflip_decoder* decoder;
-    PyObject* input; /* the bytes the decoder reads */
+    Py_buffer input; /* the bytes the decoder reads, held while it lives */
     line_store report;
     const uint8_t* pixels; /* the current frame's, NULL when there is none */
     Py_ssize_t size;
@@ -107,7 +108,7 @@ static void memory_releasebuffer(FrameMemory* m, Py_buffer* view) {
 
 static void memory_dealloc(FrameMemory* m) {
     free_decoder(m);
-    Py_XDECREF(m->input);
+    if (m->input.obj) PyBuffer_Release(&m->input);
     Py_TYPE(m)->tp_free((PyObject*)m);
 }
 
@@ -358,8 +359,8 @@ static PyObject* decoder_new(PyTypeObject* type, PyObject* args, PyObject* kwarg
     celflip_status status;
     Decoder* d;
     FrameMemory* m;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O!|Li:Decoder", names, &PyBytes_Type, &data,
-                                     &max_buffer_bytes, &max_frames))
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|Li:Decoder", names, &data, &max_buffer_bytes,
+                                     &max_frames))
         return NULL;
     celflip_options_init(&options);
     options.format = CELFLIP_INDEXED8;
@@ -372,17 +373,20 @@ static PyObject* decoder_new(PyTypeObject* type, PyObject* args, PyObject* kwarg
     m = PyObject_New(FrameMemory, &FrameMemoryType);
     if (!m) return NULL;
     m->decoder = NULL;
-    Py_INCREF(data);
-    m->input = data;
     memset(&m->report, 0, sizeof m->report);
     m->pixels = NULL;
     m->size = 0;
     m->exports = 0;
     m->closed = 0;
+    if (PyObject_GetBuffer(data, &m->input, PyBUF_SIMPLE) < 0) {
+        m->input.obj = NULL;
+        Py_DECREF(m);
+        return NULL;
+    }
     options.report = keep_line;
     options.report_context = &m->report;
-    status = celflip_open((const uint8_t*)PyBytes_AS_STRING(data), (size_t)PyBytes_GET_SIZE(data),
-                          &options, &m->decoder);
+    status =
+        celflip_open((const uint8_t*)m->input.buf, (size_t)m->input.len, &options, &m->decoder);
     if (status != CELFLIP_OK) {
         Py_DECREF(m);
         if (status == CELFLIP_OUT_OF_MEMORY) return PyErr_NoMemory();
@@ -649,8 +653,8 @@ static PyObject* iter_self(PyObject* self) {
 
 static PyTypeObject DecoderType = {
     PyVarObject_HEAD_INIT(NULL, 0).tp_name = "celflip._celflip.Decoder",
-    .tp_doc = "Decoder(data: bytes, max_buffer_bytes=-1, max_frames=0): the frames of an IFF "
-              "file held in data.",
+    .tp_doc = "Decoder(data, max_buffer_bytes=-1, max_frames=0): the frames of an IFF file "
+              "held in data (bytes, or a buffer nobody changes while the decoder lives).",
     .tp_basicsize = sizeof(Decoder),
     .tp_dealloc = (destructor)decoder_dealloc,
     .tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,

@@ -2,6 +2,7 @@
 the lifetime of a frame's pixels."""
 
 import io
+import os
 import threading
 
 import pytest
@@ -34,10 +35,16 @@ def test_every_kind_of_source_gives_the_same_frames(tmp_path):
     expected = frame_bytes(data)
     assert len(expected) == 4
     with open(path, "rb") as stream:
-        from_stream = frame_bytes(stream)
+        stream.read(16)
+        stream.seek(0)  # as Pillow leaves it
+        assert frame_bytes(stream) == expected
+    reading, writing = os.pipe()
+    os.write(writing, data)
+    os.close(writing)
+    with os.fdopen(reading, "rb") as pipe:
+        assert frame_bytes(pipe) == expected
     for source in (str(path), path, bytearray(data), memoryview(data), io.BytesIO(data)):
         assert frame_bytes(source) == expected, type(source)
-    assert from_stream == expected
     with pytest.raises(TypeError, match="path, a bytes-like object or a binary file"):
         celflip.open(12)
 
