@@ -11,8 +11,9 @@ the C API (decode_c.c), celflip.open (the extension), the ctypes layer
 copied into the image). Times are the thread's CPU time, so that other
 processes on the machine count less. In a round each way runs twice in a
 row and the second run is timed (the memory the first one let go is warm,
-as it is for a program that decodes file after file); "over C" compares the
-medians.
+as it is for a program that decodes file after file). Times are medians;
+"over C" compares the medians, "least over least" the fastest runs (the
+least disturbed by other processes).
 Prints a Markdown table."""
 
 import ctypes
@@ -69,9 +70,9 @@ def main():
     lib.celflip_bench_decode.argtypes = [ctypes.c_char_p, ctypes.c_size_t,
                                          ctypes.POINTER(ctypes.c_int)]
     layer = Layer(library)
-    print("| input | frames | C ms | celflip.open ms | over C | ctypes layer ms | over C "
-          "| Pillow plug-in ms |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("| input | frames | C ms | celflip.open ms | over C | least over least "
+          "| ctypes layer ms | over C | least over least | Pillow plug-in ms |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     with open(os.path.join(inputs, "manifest.tsv")) as manifest:
         rows = [line.rstrip("\n").split("\t") for line in manifest]
     for name, file_name, frames, *_ in rows:
@@ -97,9 +98,12 @@ def main():
         c_ms, ext_ms, ctypes_ms, pil_ms = (
             [ns / 1e6 for ns in times[way]] for way in ("C", "celflip.open", "ctypes", "Pillow"))
         m = statistics.median
-        print(f"| {name} | {frames} | {m(c_ms):.2f} | {m(ext_ms):.2f} | "
-              f"{(m(ext_ms) / m(c_ms) - 1) * 100:+.1f} % | {m(ctypes_ms):.2f} | "
-              f"{(m(ctypes_ms) / m(c_ms) - 1) * 100:+.1f} % | {m(pil_ms):.2f} |")
+
+        def over(way):
+            return f"{(m(way) / m(c_ms) - 1) * 100:+.1f} % | {(min(way) / min(c_ms) - 1) * 100:+.1f} %"
+
+        print(f"| {name} | {frames} | {m(c_ms):.2f} | {m(ext_ms):.2f} | {over(ext_ms)} | "
+              f"{m(ctypes_ms):.2f} | {over(ctypes_ms)} | {m(pil_ms):.2f} |")
 
 
 if __name__ == "__main__":

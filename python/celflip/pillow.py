@@ -90,15 +90,14 @@ class CelflipImageFile(ImageFile.ImageFile):
                 raise SyntaxError(str(error)) from None
             raise
         self._n_frames = None
-        self._frame_number = -1
         self._loaded = True
         self.info.update(_texts(self._decoder.info["texts"]))
-        self._take(next(self._decoder))
+        self._take(next(self._decoder), 0)
 
-    def _take(self, frame):
-        """Makes `frame`, just decoded, the image's current frame."""
-        self._frame_number = frame.number
-        self._frame = frame
+    def _take(self, frame, index):
+        """Makes `frame`, just decoded, the image's current frame. Frames are
+        counted here: the library's numbers skip a frame it could not make."""
+        self._index = index
         self._size = (frame.width, frame.height)
         _set_mode(self, frame.mode)
         self.palette = ImagePalette.raw("RGB", frame.palette) if frame.mode == "P" else None
@@ -109,7 +108,7 @@ class CelflipImageFile(ImageFile.ImageFile):
             self.info["transparency"] = frame.transparency
         if frame.aspect is not None:
             self.info["aspect"] = frame.aspect
-        if frame.number == 0 or frame.fault is not None:
+        if index == 0 or frame.fault is not None:
             # Faults are met while frames are made: those before this frame.
             self._faults = [fault["text"] for fault in self._decoder.info["faults"]]
         if self._faults:
@@ -134,24 +133,24 @@ class CelflipImageFile(ImageFile.ImageFile):
     def seek(self, frame):
         if not self._seek_check(frame):
             return
-        last = self._frame_number
+        last = self._index
         if frame < last:
             self._decoder.close()
             self._decoder = celflip.open(self._data)
-            self._take(next(self._decoder))
-        while self._frame_number < frame:
+            self._take(next(self._decoder), 0)
+        while self._index < frame:
             following = next(self._decoder, None)
             if following is None:
-                self._n_frames = self._frame_number + 1
+                self._n_frames = self._index + 1
                 if not self._loaded:
                     # The decoder has moved past the frame not yet drawn.
                     self.seek(0)
                     self.seek(last)
                 raise EOFError("no more frames in this IFF file")
-            self._take(following)
+            self._take(following, self._index + 1)
 
     def tell(self):
-        return self._frame_number
+        return self._index
 
     def load(self):
         if self.tile:

@@ -106,3 +106,19 @@ def test_damaged_animations_give_their_faults_in_info():
     image.seek(2)
     assert image.info["faults"] == ["Input ended early: BODY holds 20 of 80 bytes"]
     assert image.tobytes()[:20] == bytes(frames[2])[:20]
+
+
+def test_frames_are_counted_when_the_library_skips_one():
+    values = iff.pattern(W, H, 16)
+    body = iff.chunk(b"BODY", iff.planar_rows(values, W, H, 4))
+    data = iff.form(b"ANIM", iff.form(b"ILBM", body), iff.ilbm(W, H, 4, values, iff.palette(16)),
+                    iff.form(b"ILBM", iff.anhd(0, 3), body))
+    with celflip.open(data) as decoder:
+        assert [frame.number for frame in decoder] == [1, 2]  # frame 0 had no BMHD
+    image = pillow(data)
+    assert (image.n_frames, image.tell()) == (2, 0)
+    assert image.info["faults"] == ["Malformed file: BODY without a usable BMHD, frame 0 not written"]
+    image.seek(1)
+    assert (image.tell(), image.info["duration"], image.tobytes()) == (1, 50.0, bytes(values))
+    with pytest.raises(EOFError):
+        image.seek(2)
