@@ -84,11 +84,7 @@ def test_fixture_writer_files_match_the_program(program, web_fixtures, tmp_path)
         compare(program, path, folder)
 
 
+# Without ../shared/corpus the list is empty and pytest skips the test.
 @pytest.mark.parametrize("path", corpus_files(), ids=lambda p: p.name)
 def test_real_files_match_the_program(program, path, tmp_path):
     compare(program, path, tmp_path)
-
-
-def test_corpus_is_there_or_skipped():
-    if not corpus_files():
-        pytest.skip("no ../shared/corpus")
