@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libspng-dev pkg-config
+packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libspng-dev libarchive-dev pkg-config
           hyperfine ffmpeg time python3)
 missing=()
 for p in "${packages[@]}"; do
@@ -22,7 +22,7 @@ fi
 
 cmake --preset release -DCELFLIP_BENCH=ON >/dev/null
 cmake --build --preset release --target celflip celflip_bench_inputs celflip_floor celflip_micro \
-  celflip_png_libraries >/dev/null
+  celflip_png_libraries celflip_zip_libraries >/dev/null
 
 bin=$PWD/build-release
 work=$bin/bench-run
@@ -83,6 +83,14 @@ done <"$work/inputs/manifest.tsv"
 echo "== libpng against libspng" >&2
 if [ -x "$bin/bench/celflip_png_libraries" ]; then
   "$bin/bench/celflip_png_libraries" "$work/inputs" >"$work/png_libraries.tsv"
+fi
+
+echo "== libzip against libarchive (zip archives read from memory)" >&2
+if [ -x "$bin/bench/celflip_zip_libraries" ]; then
+  zips=()
+  [ -f ../shared/corpus/containers/hstimager-special_chars.zip ] &&
+    zips+=(../shared/corpus/containers/hstimager-special_chars.zip)
+  "$bin/bench/celflip_zip_libraries" "${zips[@]}" | tee "$work/zip_libraries.tsv" >&2
 fi
 
 echo "== micro-benchmarks" >&2

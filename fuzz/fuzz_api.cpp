@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!info || info->frame_count != static_cast<size_t>(frames)) std::abort();
     for (size_t i = 0; i < info->fault_count; ++i) {
         const celflip_fault_entry& e = info->faults[i];
-        if (std::strlen(e.text) != e.text_length || e.offset > size) std::abort();
+        // The text may hold a chunk ID's zero bytes: its length is the one given.
+        if (e.text[e.text_length] != '\0' || e.offset > size) std::abort();
     }
     if (info->worst_fault != celflip_worst_fault(d)) std::abort();
     const celflip_status worst = celflip_worst_fault(d);

@@ -9,8 +9,11 @@
 // stands, and its BODY and DLTA chunks, with the BMHD and ANHD before them,
 // seed the decoder harnesses.
 // The colour-cycling harness gets range chunks in the layouts of real files
-// (and those of the real files themselves).
-//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, api, body, delta and cycle)
+// (and those of the real files themselves). Disk images, archives and
+// nestings of them seed the container targets, with the real containers of
+// CORPUS/containers.
+//   make_seeds OUTDIR [CORPUS]   (creates OUTDIR/convert, api, body, delta,
+//                                 cycle, amiga_fs and container)
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "support/adf_writer.h"
 #include "support/anim_encoders.h"
 #include "support/cycle_writers.h"
 #include "support/family_writers.h"
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"convert", "api", "body", "delta", "cycle"})
+    for (const char* sub : {"convert", "api", "body", "delta", "cycle", "amiga_fs", "container"})
         fs::create_directories(root / sub);
     int written = 0, failed = 0;
     int api_format = 0;
@@ -538,6 +542,86 @@ int main(int argc, char** argv) {
                 save("convert", "anim_" + name + "_ham6_w37.anim", fixture::form("ANIM", forms));
             }
     }
+
+    // Disk images of every file-system variant, small (64 blocks) for the
+    // file-system reader (after its mode byte) and floppy-sized for the walk,
+    // and the archives and nestings the walk opens, holding a picture.
+    {
+        const byte_vec picture =
+            fixture::ilbm(16, 4, 2, fixture::ramp_palette(4),
+                          fixture::planar_from_values(16, 4, 2, card(16, 4, 2, 0)), 1);
+        byte_vec big(40000);
+        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+        const std::vector<fixture::adf_entry> files{{"Pic", picture},
+                                                    {"Dir/Sub/Big", big},
+                                                    {"Dir/fran\xE7"
+                                                     "ais",
+                                                     {1, 2, 3}},
+                                                    {"Empty", {}}};
+        fixture::adf_options o;
+        o.folders = {"Folder"};
+        o.links = {{"Link", "Pic", false}, {"Dir/Soft", "Pic", true}};
+        for (int dos = 0; dos <= 7; ++dos) {
+            o.dos_type = dos;
+            o.blocks = 192;
+            const auto small = fixture::make_adf(files, o);
+            byte_vec fs_seed{static_cast<std::uint8_t>(dos)};
+            fixture::append(fs_seed, small.bytes);
+            save("amiga_fs", "dos" + std::to_string(dos), fs_seed);
+            byte_vec walk_seed{3};
+            fixture::append(walk_seed, small.bytes);
+            save("container", "partition_dos" + std::to_string(dos), walk_seed);
+        }
+        o.dos_type = 1;
+        o.blocks = 192;
+        const byte_vec ffs = fixture::make_adf(files, o).bytes;
+        const byte_vec rdb =
+            fixture::make_rdb({{"DH0", 1, 12, ffs}, {"DH1", 13, 14, {'P', 'F', 'S', 3}}});
+        byte_vec rdb_seed{8 | 1};
+        fixture::append(rdb_seed, rdb);
+        save("amiga_fs", "rdb", rdb_seed);
+        o.blocks = fixture::adf_dd_blocks;
+        o.dos_type = 0;
+        const byte_vec adf = fixture::make_adf(files, o).bytes;
+        const byte_vec lha = fixture::lha_stored({{"Pic", picture}, {"Sub/Two", picture}});
+        const byte_vec zip =
+            fixture::zip_bytes({{"disks/a.adz", fixture::gzip_bytes(adf)}, {"lha.lha", lha}});
+        const std::vector<std::pair<std::string, byte_vec>> walks{
+            {"rdb", rdb},
+            {"adf_ofs", adf},
+            {"adz", fixture::gzip_bytes(adf)},
+            {"lha", lha},
+            {"zip", zip},
+            {"zip_stored", fixture::zip_bytes({{"Pic", picture}, {"x.lha", lha}}, true)},
+            {"gzip_gzip", fixture::gzip_bytes(fixture::gzip_bytes(picture))},
+            {"lha_on_adf",
+             fixture::make_adf({{"a.lha", lha}, {"b.gz", fixture::gzip_bytes(picture)}}).bytes}};
+        for (const auto& [name, bytes] : walks) {
+            if (bytes.empty()) continue; // a build without the library that writes it
+            byte_vec seed{3};
+            fixture::append(seed, bytes);
+            save("container", name, seed);
+        }
+    }
+
+    // The real containers of CORPUS/containers, whole for the walk, and the
+    // disk images for the file-system reader too.
+    if (argc == 3 && fs::is_directory(fs::path(argv[2]) / "containers"))
+        for (const auto& entry : fs::directory_iterator(fs::path(argv[2]) / "containers")) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || entry.path().extension() == ".md" ||
+                entry.file_size() > (std::uintmax_t{4} << 20))
+                continue;
+            const byte_vec file = read(entry.path());
+            byte_vec seed{3};
+            fixture::append(seed, file);
+            save("container", "real_" + name, seed);
+            if (file.size() == 901120 || file.size() == 1802240) {
+                byte_vec fs_seed{static_cast<std::uint8_t>(file[3] & 7)};
+                fixture::append(fs_seed, file);
+                save("amiga_fs", "real_" + name, fs_seed);
+            }
+        }
 
     if (argc == 3 && fs::is_directory(argv[2]))
         for (const auto& entry : fs::directory_iterator(argv[2])) {

@@ -196,17 +196,16 @@ struct animation {
     std::vector<byte_vec> shown; // the planar picture of every frame
 };
 
-// Methods other than those of delta_codings, methods d and e with the
-// interlace bit, and interleaves over 2 are refused.
+// Methods other than those of delta_codings, and methods d and e with the
+// interlace bit, are refused.
 bool refused(const coding& c) {
     const auto known = delta_codings();
     const bool offset_lists = c.method == celflip::delta_method_long_offset_lists ||
                               c.method == celflip::delta_method_short_offset_lists;
     if (offset_lists && (c.bits & celflip::anhd_bit_interlace) != 0) return true;
-    return c.interleave > 2 || (c.method != celflip::delta_method_body &&
-                                std::none_of(known.begin(), known.end(), [&](const coding& k) {
-                                    return k.method == c.method;
-                                }));
+    return c.method != celflip::delta_method_body &&
+           std::none_of(known.begin(), known.end(),
+                        [&](const coding& k) { return k.method == c.method; });
 }
 
 byte_vec packed_body(const byte_vec& planar, const shape& s) {
@@ -390,9 +389,8 @@ TEST(AnimConvert, FirstFrameAsADeltaOnABlankPicture) {
     }
 }
 
-// A frame with a method or interleave the converter does not read stays as
-// its buffer was; the numbering goes on, the frames after it decode against
-// the right buffers, and the run ends with status 1.
+// A frame with a method the converter does not read stays as its buffer was; the numbering goes on,
+// the frames after it decode against the right buffers, and the run ends with status 1.
 TEST(AnimConvert, RefusedFramesKeepTheirBufferAndTheFramesAfterThemDecode) {
     const coding vertical = delta_codings()[1];
     const struct {
@@ -405,8 +403,6 @@ TEST(AnimConvert, RefusedFramesKeepTheirBufferAndTheFramesAfterThemDecode) {
         {4, 0, "Unsupported delta method 4"},
         {6, 0, "Unsupported delta method 6"},
         {102, 0, "Unsupported delta method 102"},
-        {5, 3, "Unsupported delta interleave 3"},
-        {5, 4, "Unsupported delta interleave 4"},
         {100, 0, "Unsupported delta method 100 with the interlace bit",
          celflip::anhd_bit_interlace},
         {101, 0, "Unsupported delta method 101 with the interlace bit",

@@ -380,6 +380,33 @@ TEST(Api, DescriptionHoldsTheReportsFacts) {
         ASSERT_EQ(i.fault_count, 1u);
         EXPECT_EQ(i.faults[0].kind, CELFLIP_UNSUPPORTED);
     });
+    // A sound beside the frames is listed, where its header starts.
+    const byte_vec voice = fixture::form("8SVX", {fixture::chunk("VHDR", byte_vec(20, 0))});
+    byte_vec with_voice(anim.begin(), anim.begin() + 12);
+    fixture::append(with_voice, voice);
+    with_voice.insert(with_voice.end(), anim.begin() + 12, anim.end());
+    const auto outer = static_cast<std::uint32_t>(with_voice.size() - 8);
+    for (int k = 0; k < 4; ++k)
+        with_voice[4 + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(outer >> (24 - 8 * k));
+    describe(with_voice, [&](const celflip_description& i) {
+        EXPECT_EQ(i.frame_count, 3u);
+        ASSERT_EQ(i.skipped_form_count, 1u);
+        EXPECT_EQ(std::string(i.skipped_forms[0].type, 4), "8SVX");
+        EXPECT_EQ(i.skipped_forms[0].offset, 12u);
+        EXPECT_EQ(i.skipped_forms[0].size, voice.size() - 8);
+        EXPECT_EQ(i.fault_count, 0u);
+    });
+    // A fault's text copies the chunk ID as read, zero bytes and all.
+    const byte_vec zero_id =
+        fixture::form("ILBM", {fixture::bmhd(16, 2, 1),
+                               fixture::chunk_sized(std::string_view("A\0\0B", 4), 64, {})});
+    describe(zero_id, [](const celflip_description& i) {
+        ASSERT_GE(i.fault_count, 1u);
+        const std::string text(i.faults[0].text, i.faults[0].text_length);
+        EXPECT_NE(text.find(std::string_view("A\0\0B", 4)), std::string::npos) << text;
+        EXPECT_EQ(i.faults[0].text[i.faults[0].text_length], '\0');
+    });
     EXPECT_EQ(celflip_describe(nullptr), nullptr);
 }
 

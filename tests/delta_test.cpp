@@ -237,11 +237,11 @@ TEST(Delta, InterleaveOneAppliesToThePreviousFrame) {
                 << "frame " << f << " row " << y;
 }
 
-TEST(Delta, UnsupportedMethodOrInterleaveKeepsTheFrameNumbering) {
+TEST(Delta, UnsupportedMethodKeepsTheFrameNumbering) {
     const auto frames = numbered_frames(3);
     const auto d = fixture::delta5(frames[0], frames[1], 16, 4, 1);
-    for (auto [op, interleave, line] : std::vector<std::tuple<int, int, std::string>>{
-             {4, 0, "Unsupported delta method 4"}, {5, 3, "Unsupported delta interleave 3"}}) {
+    for (auto [op, interleave, line] :
+         std::vector<std::tuple<int, int, std::string>>{{4, 0, "Unsupported delta method 4"}}) {
         const auto file = fixture::form(
             "ANIM", {fixture::ilbm(16, 4, 1, fixture::ramp_palette(2), frames[0]),
                      fixture::form("ILBM", {fixture::anhd(op, 1, interleave), fixture::dlta(d)}),
@@ -289,6 +289,36 @@ TEST(Delta, RandomSequencesRoundTripThroughTheEncoder) {
             ASSERT_EQ(c.files.at("r" + std::to_string(f) + ".bmp"), still.files.at("s0.bmp"))
                 << "trial " << trial << " frame " << f;
         }
+    }
+}
+
+// An ANHD interleave other than 0, 1 and 2 cannot be meant (a writer left the
+// field as garbage): it is read as 0, two frames back, and said once in the
+// file; no fault. 0 and 1 are as they always were, and say nothing.
+TEST(Delta, InterleavesThatCannotBeMeantAreReadAsTwoFramesBack) {
+    const auto frames = numbered_frames(5);
+    const auto palette = fixture::ramp_palette(2);
+    for (const int interleave : {0, 1, 3, 49, 255}) {
+        SCOPED_TRACE(interleave);
+        std::vector<byte_vec> forms{fixture::ilbm(16, 4, 1, palette, frames[0])};
+        for (std::size_t n = 1; n < frames.size(); ++n) {
+            const std::size_t base = interleave == 1 ? n - 1 : n >= 2 ? n - 2 : 0;
+            forms.push_back(fixture::form(
+                "ILBM", {fixture::anhd(5, 1, interleave),
+                         fixture::dlta(fixture::delta5(frames[base], frames[n], 16, 4, 1))}));
+        }
+        const auto c = fixture::convert_in_memory(fixture::form("ANIM", forms), "j.anim");
+        EXPECT_EQ(c.status, 0) << c.report;
+        const std::string line =
+            "--> ANHD interleave " + std::to_string(interleave) + " read as 0 (two frames back)";
+        const auto lines = c.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), interleave > 2 ? 1 : 0);
+        const auto still =
+            fixture::convert_in_memory(fixture::anim5(16, 4, 1, palette, frames), "s.anim");
+        for (std::size_t n = 0; n < frames.size(); ++n)
+            EXPECT_EQ(c.files.at("j" + std::to_string(n) + ".bmp"),
+                      still.files.at("s" + std::to_string(n) + ".bmp"))
+                << "frame " << n;
     }
 }
 

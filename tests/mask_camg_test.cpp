@@ -59,8 +59,9 @@ TEST(MaskPlane, OtherMaskingValuesChangeNothing) {
 }
 
 TEST(Camg, JunkInTheUpperHalfIsIgnored) {
-    // Six planes, value 0x2F: with HAM it would be a red modify; as a palette
-    // picture it is entry 47; with EHB entry 47 is half of entry 15.
+    // Six planes, value 0x2F: with HAM it is a red modify of entry 0 (the
+    // colour a row starts from); as a palette picture it is entry 47; with
+    // EHB entry 47 is half of entry 15.
     std::vector<fixture::colour> colours(64, {1, 1, 1});
     colours[15] = {100, 60, 20};
     colours[47] = {7, 8, 9};
@@ -72,7 +73,7 @@ TEST(Camg, JunkInTheUpperHalfIsIgnored) {
         const char* line;
     };
     const std::vector<camg_case> cases{
-        {"valid HAM", 0x00021800, {255, 0, 0}, "--> Hold And Modify (HAM)"},
+        {"valid HAM", 0x00021800, {255, 1, 1}, "--> Hold And Modify (HAM)"},
         {"old-style EHB", 0x00004080, {50, 30, 10}, "--> Extra Half Bright (EHB)"},
         {"junk HAM", 0x12340800, {7, 8, 9}, "--> Bogus display mode ignored"},
         {"junk EHB", 0xABCD0080, {7, 8, 9}, "--> Bogus display mode ignored"},

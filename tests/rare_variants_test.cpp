@@ -412,8 +412,9 @@ TEST(SizesNeverFilledIn, ReportsTheBytesItDecoded) {
                             "--> Mask  :  0", "--> Pic Bytes  :  4", "Loading BODY",
                             "--> Size  :  0",
                             "--> malformed: BODY size 0; decoded the 4 bytes after it",
-                            "Body not compressed!", "Allocating file header! (Once)",
-                            "Saving as  pic0.bmp ...", "Finished IFF conversion!"));
+                            "Body not compressed!", "--> no colour map: drawn in greys",
+                            "Allocating file header! (Once)", "Saving as  pic0.bmp ...",
+                            "Finished IFF conversion!"));
 }
 
 // Where a BODY of size 0 is only empty: before a chunk, or at the end. The
@@ -428,7 +429,7 @@ TEST(SizesNeverFilledIn, ABodyOfSize0BeforeAChunkOrAtTheEndStaysEmpty) {
     };
     // An empty BODY leaves the whole picture unfilled.
     const char* const empty =
-        "--> Size  :  0\nBody not compressed!\n--> malformed: BODY fills 0 of 2 bytes\nAllocating";
+        "--> Size  :  0\nBody not compressed!\n--> malformed: BODY fills 0 of 2 bytes\n";
     const struct {
         const char* name;
         byte_vec file;

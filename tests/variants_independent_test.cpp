@@ -1,8 +1,8 @@
 // Variant pictures built by the fixture writers, drawn by independent decoders
 // and compared pixel by pixel with ours: ffmpeg for mask-plane pictures, PBM,
-// ACBM, RGBN, RGB8 and DEEP; netpbm's ilbmtoppm for the per-line palettes
-// SHAM, CTBL and PCHG. Each tool runs once over all its pictures, its start-up
-// being far dearer than decoding them. Tests skip when a tool is missing.
+// ACBM, RGBN, RGB8, DEEP, and HAM6 and 5-plane HAM rows starting from entry 0; netpbm's ilbmtoppm
+// for the per-line palettes SHAM, CTBL and PCHG. Each tool runs once over all its pictures, its
+// start-up being far dearer than decoding them. Tests skip when a tool is missing.
 //
 // Left out, because the decoder draws them otherwise than the format has it:
 // - Uncompressed 8-plane pictures with a mask plane: ffmpeg shows the 9-bit
@@ -12,6 +12,9 @@
 //   step at such a row end, so those pictures are packed row by row here.
 //   ffmpeg decodes compressions 1 and 5 only for pixels of four elements, so
 //   three-element pixels are checked uncompressed only.
+// - PBM ByteRun1 rows of odd width whose pad byte is packed as a run of its
+//   own: ffmpeg unpacks width bytes a row and takes the pad byte for the first
+//   pixel of the next row (no sample here has such a row).
 // - PCHG with a negative StartLine: ilbmtoppm puts the change of line L on
 //   row L + StartLine (and drops it when that is negative), where the mask's
 //   first bit is line StartLine and line L belongs on row L.
@@ -57,7 +60,9 @@ enum class agreement {
     // the low bits of the held colour, where we set the whole component from
     // the data bits: a modified or held component may differ below its top 4
     // (HAM6) or 6 (HAM8) bits. Pixels that pick a register take all of its colour and
-    // match exactly. Both start every row from black.
+    // match exactly. ilbmtoppm starts every row from black, where we start
+    // from the row's palette entry 0 (Commodore's ILBM documentation), so the
+    // pixels of a row before its first palette pick are not compared.
     ham6,
     ham8,
 };
@@ -218,6 +223,21 @@ std::vector<sample> ffmpeg_samples() {
                                 {fixture::chunk("TVDC", fixture::tvdc_data(table))})});
         }
     }
+    // HAM6, and HAM with 5 planes (HAM6 whose plane 5 is 0), from a palette
+    // whose entry 0 is not black: rows start from it. Their own random
+    // numbers, so that the pictures above stay as they are.
+    picture_maker ham;
+    for (const auto [w, h] : sizes)
+        for (int planes : {5, 6}) {
+            const auto values = ham.values(w * h, 1u << planes);
+            out.push_back(
+                {"HAM " + std::to_string(w) + "x" + std::to_string(h) + " planes " +
+                     std::to_string(planes),
+                 fixture::form(
+                     "ILBM", {fixture::bmhd(w, h, planes, 0, 0), fixture::cmap(ham.palette(16)),
+                              fixture::camg(0x800),
+                              fixture::body(fixture::planar_from_values(w, h, planes, values))})});
+        }
     return out;
 }
 
@@ -336,9 +356,14 @@ void compare(const sample& s, const fixture::ppm& ref) {
     ASSERT_EQ(header.height, ref.height);
     long differing = 0;
     std::string first;
-    for (int y = 0; y < ref.height; ++y)
+    const bool ham = s.rule == agreement::ham6 || s.rule == agreement::ham8;
+    const int data_bits = s.rule == agreement::ham6 ? 4 : 6;
+    for (int y = 0; y < ref.height; ++y) {
+        bool picked = false; // a palette pick has anchored the row
         for (int x = 0; x < ref.width; ++x) {
             const auto index = static_cast<std::size_t>(y) * ref.width + x;
+            if (ham && s.values[index] >> data_bits == 0) picked = true;
+            if (ham && !picked) continue;
             const pixel theirs{ref.rgb[3 * index], ref.rgb[3 * index + 1], ref.rgb[3 * index + 2]};
             const pixel mine = fixture::bmp_pixel(bmp, x, y);
             if (agree(s, index, mine, theirs) || differing++ > 0) continue;
@@ -347,6 +372,7 @@ void compare(const sample& s, const fixture::ppm& ref) {
                     std::to_string(mine.b) + ", theirs " + std::to_string(theirs.r) + " " +
                     std::to_string(theirs.g) + " " + std::to_string(theirs.b);
         }
+    }
     EXPECT_EQ(differing, 0) << "first " << first;
 }
 

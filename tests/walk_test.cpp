@@ -308,6 +308,61 @@ TEST(Walk, EveryFrameHeaderDescribesItsOwnSize) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Allocating file header! (Once)"), 1);
 }
 
+// A nested FORM that holds no picture (sounds beside an animation's frames,
+// or any other form Celflip does not draw) is passed over by its size after
+// its header lines, with one line; it is no frame and no fault, so the
+// pictures are numbered from 0 as if it were not there.
+TEST(Walk, NestedFormsWithoutPicturesArePassedOver) {
+    const auto palette = fixture::ramp_palette(2);
+    const auto planar = [](std::uint32_t v) {
+        return fixture::planar_from_values(16, 2, 1, std::vector<std::uint32_t>(32, v));
+    };
+    const byte_vec sound = fixture::form(
+        "8SVX", {fixture::chunk("VHDR", byte_vec(20, 0)), fixture::chunk("BODY", byte_vec(7, 9))});
+    const byte_vec text = fixture::form("FTXT", {fixture::chunk("CHRS", byte_vec{'h', 'i'})});
+    const byte_vec anim = fixture::anim5(16, 2, 1, palette, {planar(1), planar(0), planar(1)});
+    // The animation's own nested FORMs, with the others put before, between and after them.
+    std::vector<byte_vec> frames;
+    for (std::size_t at = 12; at < anim.size();) {
+        const std::size_t size =
+            8 + (anim[at + 4] << 24 | anim[at + 5] << 16 | anim[at + 6] << 8 | anim[at + 7]);
+        frames.emplace_back(anim.begin() + static_cast<std::ptrdiff_t>(at),
+                            anim.begin() + static_cast<std::ptrdiff_t>(at + size + (size & 1)));
+        at += size + (size & 1);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    const auto with = [](std::vector<byte_vec> forms) {
+        byte_vec inner{'A', 'N', 'I', 'M'};
+        for (const auto& f : forms) fixture::append(inner, f);
+        byte_vec file{'F', 'O', 'R', 'M'};
+        fixture::put_be32(file, static_cast<std::uint32_t>(inner.size()));
+        fixture::append(file, inner);
+        return file;
+    };
+    const struct {
+        const char* name;
+        byte_vec file;
+        int skipped;
+    } cases[] = {
+        {"sounds before the pictures", with({sound, sound, frames[0], frames[1], frames[2]}), 2},
+        {"a sound between them", with({frames[0], sound, frames[1], frames[2]}), 1},
+        {"a sound after them", with({frames[0], frames[1], frames[2], sound}), 1},
+        {"a text form between them", with({frames[0], frames[1], text, frames[2]}), 1},
+    };
+    const auto plain = fixture::convert_in_memory(anim, "a.anim");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fixture::convert_in_memory(c.file, "a.anim");
+        EXPECT_EQ(got.status, 0) << got.report;
+        EXPECT_EQ(got.files, plain.files);
+        const auto lines = got.lines();
+        const auto passed =
+            std::count(lines.begin(), lines.end(), "--> FORM 8SVX skipped: not a picture") +
+            std::count(lines.begin(), lines.end(), "--> FORM FTXT skipped: not a picture");
+        EXPECT_EQ(passed, c.skipped);
+    }
+}
+
 TEST(OutputName, CutsAtTheFirstDotOfTheFileName) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"anim.iff", "anim0.bmp"},

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Checks that the source folders include one another only downwards:
 #   cli, api -> convert -> output, render -> decode -> iff -> core
+#                 api -> container -> core
+# thumbnail, the desktop's thumbnailer, stands apart: like any program
+# outside the library it may include only the public header.
 # A file may include its own folder, the public header and the folders of
 # the stages below its own. Prints each include that goes against the order.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 declare -A below=(
   [core]=""
+  [container]="core"
   [iff]="core"
   [decode]="iff core"
   [render]="decode iff core"
   [output]="core"
   [convert]="render output decode iff core"
-  [api]="convert render output decode iff core"
-  [cli]="api output core"
+  [api]="convert render output decode iff container core"
+  [cli]="api output container core"
+  [thumbnail]=""
 )
 bad=0
 for stage in "${!below[@]}"; do

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is
 # missing (a fresh machine has the compiler, CMake and GoogleTest, but not
-# libpng's or zlib's headers), and any further packages named as arguments
+# the headers of libpng, zlib and the container libraries liblhasa, libancient
+# and libzip), and any further packages named as arguments
 # (CI names the tools of its other checks). Does nothing when all are there.
 set -euo pipefail
-packages=(cmake g++ libgtest-dev libgmock-dev libpng-dev zlib1g-dev "$@")
+packages=(cmake g++ libgtest-dev libgmock-dev libpng-dev zlib1g-dev pkg-config liblhasa-dev libancient-dev
+          libzip-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   # The native package (an i386 one may be there too, beside it).

@@ -72,8 +72,9 @@ typedef enum celflip_pixel_format {
     /* One palette index a pixel, rows top-down, with the frame's palette in
      * celflip_frame.palette. Only frames drawn through one palette and
      * without a mask plane come so: pictures of 1 to 8 planes
-     * (Extra-Half-Brite included, HAM6 and HAM8 not) without a per-line
-     * palette, PBM, CD-i palette codings and RGFX Chunky8. Every other
+     * (Extra-Half-Brite included, HAM not: HAM6 with 5 or 6 planes, HAM8
+     * with 7 or 8) without a per-line palette, those without a colour map in
+     * their greys, PBM, CD-i palette codings and RGFX Chunky8. Every other
      * frame is handed out as CELFLIP_RGB24, or as CELFLIP_RGBA32 when it has
      * transparency (has_alpha), and celflip_frame.format says which it is. */
     CELFLIP_INDEXED8 = 3
@@ -158,7 +159,9 @@ typedef struct celflip_frame {
 CELFLIP_API celflip_status celflip_next_frame(celflip_decoder* decoder, celflip_frame* frame);
 
 /* The worst fault met so far, CELFLIP_OK when none. After CELFLIP_END it
- * covers the whole file, including a file that held no picture. */
+ * covers the whole file, including a file that held no picture, unless the
+ * frames stopped at max_frames: then it covers the file as far as those
+ * frames (what comes after them is never read). */
 CELFLIP_API celflip_status celflip_worst_fault(const celflip_decoder* decoder);
 
 /* Text chunks of the file (NAME, AUTH, "(c) ", ANNO), in file order, found
@@ -181,8 +184,8 @@ typedef struct celflip_fault_entry {
     char chunk[4];       /* the ID of the chunk it was met in (zeros when none was read) */
     uint64_t offset;     /* where that chunk's header starts in the input */
     int32_t frame;       /* the frame being made, counted as celflip_frame.number */
-    const char* text;    /* the report line that names it, NUL-terminated */
-    size_t text_length;
+    const char* text;    /* the report line that names it, NUL-terminated; a chunk ID */
+    size_t text_length;  /* in it is copied as read and may hold a zero byte */
 } celflip_fault_entry;
 
 /* A nested FORM that holds no picture (a sound in an animation), passed over. */
@@ -227,8 +230,11 @@ typedef struct celflip_description {
     const celflip_fault_entry* faults;
     uint64_t faults_left_out;
     celflip_status worst_fault; /* as celflip_worst_fault */
+    /* The nested FORMs passed over as holding no picture; past the first
+     * 1000 they are only counted in skipped_forms_left_out. */
     size_t skipped_form_count;
     const celflip_skipped_form* skipped_forms;
+    uint64_t skipped_forms_left_out;
 } celflip_description;
 
 /* The decoder's description of its input so far; valid until the next call
@@ -240,7 +246,10 @@ CELFLIP_API const celflip_description* celflip_describe(celflip_decoder* decoder
 typedef int (*celflip_write_fn)(void* context, const uint8_t* data, size_t size);
 
 /* Encodes a frame handed out by celflip_next_frame (before the next call on
- * its decoder; any pixel format) as a PNG file and hands it to `write`. A
+ * its decoder; any pixel format) as a PNG file and hands it to `write`; a
+ * frame the caller filled in itself (its own pixels, such as a scaled copy,
+ * with a null decoder) is encoded the same way when its fields describe its
+ * pixels, the fields it does not use left 0. A
  * CELFLIP_INDEXED8 frame becomes a palette-indexed PNG of 1, 2, 4 or 8 bits
  * a pixel, its transparent colour marked in a tRNS chunk; any other frame an
  * RGB PNG, or RGBA when it comes in CELFLIP_RGBA32 and has_alpha is set, so
@@ -256,6 +265,183 @@ typedef int (*celflip_write_fn)(void* context, const uint8_t* data, size_t size)
 CELFLIP_API celflip_status celflip_write_png(const celflip_decoder* decoder,
                                              const celflip_frame* frame, celflip_write_fn write,
                                              void* context);
+
+/* Disks, archives and crunched files.
+ *
+ * An input of bytes may be a container of files: an ADF floppy image or an
+ * HDF hard-disk image (AmigaDOS OFS and FFS volumes; a Rigid Disk Block and
+ * its partitions, or one bare partition), gzip (ADZ, HDZ, .gz), a DMS disk
+ * archive, an LhA or zip archive, or a file crunched with PowerPacker, XPK or
+ * Imploder. It is recognised by its bytes, never by its name.
+ * celflip_identify tells what an input is without opening it; a container
+ * walk opens it and hands out every file inside as an entry, opening the
+ * containers inside it in turn (a zip of ADZ images, an LhA on a disk, a
+ * crunched file in an archive), to a depth limit:
+ *
+ *     celflip_container* c;
+ *     celflip_container_entry e;
+ *     if (celflip_container_open(data, size, "disk.adf", NULL, &c) == CELFLIP_OK) {
+ *         while (celflip_container_next(c, &e) == CELFLIP_OK)
+ *             if (!e.is_container && e.kind == CELFLIP_INPUT_IFF)
+ *                 convert(e.chain, e.data, e.size);   (celflip_open on e.data)
+ *         celflip_container_close(c);
+ *     }
+ *
+ * Entries come in the order the containers hold them. Each container (the
+ * input itself too) also gives an entry of its own, after the entries of the
+ * files inside it, with is_container set: the faults that hit the container
+ * as a whole (a damaged directory, a bad checksum in a directory block, a file
+ * system that is not read, a library this build lacks) are given there, once;
+ * the faults of one file (a CRC error, blocks that run out) are given on that
+ * file's entry. What could still be read is handed out either way. An input
+ * that is not a container is one entry, itself, at depth 0.
+ *
+ * Names: each entry's chain is the input's name given to
+ * celflip_container_open, then ":" and the path inside each container
+ * ("set.zip:disks/a.adz:Pics/Title"), in UTF-8 (Amiga and LhA names are
+ * read as Latin-1). gzip, DMS and the crunchers hold one file without a name:
+ * what they unpack to keeps the name of the packed file. A partition of an
+ * HDF is the first folder of its files' paths ("work.hdf:DH0/Pics/Title").
+ * Hard links and soft links on a disk give no entry (a hard link names a file
+ * the walk finds under its own name; a soft link holds only a path).
+ *
+ * Bounds: the bytes unpacked in one walk, the containers open one inside
+ * another and the entries are capped (celflip_container_options); every
+ * unpacked size is checked against what is left before anything is
+ * allocated, and a container that would go past the limit (a decompression
+ * bomb) is given the fault "unsupported: unpacked bytes past the limit for
+ * one container; the rest is not read", after which the walk ends. */
+
+typedef enum celflip_input_kind {
+    CELFLIP_INPUT_OTHER = 0,                  /* none of these */
+    CELFLIP_INPUT_IFF = 1,                    /* FORM, LIST, CAT (and FOR4, ...) */
+    CELFLIP_INPUT_EXECUTABLE = 2,             /* an AmigaDOS program: not opened */
+    CELFLIP_INPUT_ADF = 3,                    /* "DOS" floppy image, 901120 or 1802240 bytes */
+    CELFLIP_INPUT_NON_DOS_DISK = 4,           /* floppy image of no AmigaDOS volume */
+    CELFLIP_INPUT_HDF_RDB = 5,                /* hard-disk image with a Rigid Disk Block */
+    CELFLIP_INPUT_HDF_PARTITION = 6,          /* hard-disk image of one partition */
+    CELFLIP_INPUT_GZIP = 7,                   /* gzip: .gz, ADZ, HDZ */
+    CELFLIP_INPUT_DMS = 8,                    /* DiskMasher disk archive */
+    CELFLIP_INPUT_LHA = 9,                    /* LhA, LHarc, LArc, PMarc */
+    CELFLIP_INPUT_ZIP = 10,                   /* zip archive */
+    CELFLIP_INPUT_POWERPACKER = 11,           /* PP20 */
+    CELFLIP_INPUT_POWERPACKER_ENCRYPTED = 12, /* PX20: refused */
+    CELFLIP_INPUT_XPK = 13,                   /* XPKF */
+    CELFLIP_INPUT_IMPLODER = 14               /* IMP! and its clones */
+} celflip_input_kind;
+
+/* What `size` bytes at `data` are, from their content; null data or size 0
+ * is CELFLIP_INPUT_OTHER. */
+CELFLIP_API celflip_input_kind celflip_identify(const uint8_t* data, size_t size);
+
+/* A short English name of the kind ("ADF disk image", "LhA archive", ...);
+ * never null. */
+CELFLIP_API const char* celflip_input_kind_name(celflip_input_kind kind);
+
+/* 1 when the walk opens inputs of this kind (CELFLIP_INPUT_ADF and the kinds
+ * after it), 0 for files (other, IFF, executables). */
+CELFLIP_API int celflip_input_kind_is_container(celflip_input_kind kind);
+
+/* 1 when this build reads the kind's contents: every container but LhA
+ * (liblhasa), zip (libzip), gzip (zlib) and DMS, PowerPacker, XPK and
+ * Imploder (libancient) is read in every build; a build without one of these
+ * libraries gives the fault "unsupported: LhA archive (this build has no
+ * liblhasa)" and the like on such a container. Encrypted PowerPacker is
+ * never read. */
+CELFLIP_API int celflip_input_kind_readable(celflip_input_kind kind);
+
+typedef struct celflip_container_options {
+    /* Bytes unpacked in one walk, all containers inside the input together
+     * (the input itself not counted): 4 GiB. */
+    uint64_t max_unpacked_bytes;
+    /* Containers open one inside another, the input included: 8. A
+     * container deeper than this is an entry with the fault "unsupported:
+     * containers nested deeper than the limit" and is not opened. */
+    int32_t max_depth;
+    /* Files and containers met inside the input: 100000; past it the walk
+     * ends with "unsupported: more entries than the limit; the rest is not
+     * read". */
+    uint64_t max_entries;
+} celflip_container_options;
+
+/* Fills in the defaults shown above. */
+CELFLIP_API void celflip_container_options_init(celflip_container_options* options);
+
+typedef struct celflip_container celflip_container;
+
+/* Starts a walk over `size` bytes at `data`, which must stay unchanged and in
+ * place until celflip_container_close. `name` (UTF-8; null for "") begins
+ * every entry's chain; `options` may be null for the defaults. Nothing is
+ * read yet: an input that is no container gives one entry. On CELFLIP_OK
+ * *container is set; on any other status (CELFLIP_INVALID_ARGUMENT,
+ * CELFLIP_OUT_OF_MEMORY) it is null. */
+CELFLIP_API celflip_status celflip_container_open(const uint8_t* data, size_t size,
+                                                  const char* name,
+                                                  const celflip_container_options* options,
+                                                  celflip_container** container);
+
+/* Frees the walk and every entry it handed out; null is allowed. */
+CELFLIP_API void celflip_container_close(celflip_container* container);
+
+typedef struct celflip_container_entry {
+    /* "disk.adf:Pics/Title": the input's name, then each container's inside
+     * path after a ':'. NUL-terminated UTF-8. */
+    const char* chain;
+    /* The path inside the container that holds it ("Pics/Title"); "" for the
+     * input itself. NUL-terminated UTF-8; see celflip_safe_path. */
+    const char* path;
+    /* The entry's bytes: the file as unpacked, as far as it could be read
+     * (a container's entry: the container's own bytes). */
+    const uint8_t* data;
+    size_t size;
+    int32_t depth;              /* containers around it: 0 for the input itself */
+    celflip_input_kind holder;  /* the container it came out of (OTHER at depth 0) */
+    celflip_input_kind kind;    /* what its bytes are */
+    int32_t is_container;       /* 1: the entry of a container, after its files */
+    size_t fault_count;         /* faults met; see celflip_container_fault_at */
+    celflip_status worst_fault; /* the most serious of them, CELFLIP_OK when none */
+} celflip_container_entry;
+
+/* Hands out the next entry. Returns CELFLIP_OK with an entry, CELFLIP_END
+ * when there are no more, or CELFLIP_OUT_OF_MEMORY / CELFLIP_INVALID_ARGUMENT,
+ * after which the walk gives no more. The entry's pointers stay valid until
+ * the next call on the walk. Damage is never a status here: it is given as
+ * the entry's faults. */
+CELFLIP_API celflip_status celflip_container_next(celflip_container* container,
+                                                  celflip_container_entry* entry);
+
+typedef struct celflip_container_fault {
+    /* CELFLIP_ENDED_EARLY, CELFLIP_UNSUPPORTED or CELFLIP_MALFORMED. */
+    celflip_status status;
+    /* Fixed wording with its kind first, "malformed: a block is met twice",
+     * "unsupported: file system PFS\1 (only AmigaDOS OFS and FFS are read)". */
+    const char* text;
+    /* Where in the container it was met ("Pics", "DH1"), or "" for the
+     * container as a whole or the entry itself. */
+    const char* where;
+} celflip_container_fault;
+
+/* Fills *fault with fault `index` of the entry last handed out, valid until
+ * the next call on the walk. Returns CELFLIP_OK, or CELFLIP_INVALID_ARGUMENT
+ * when index is out of range. */
+CELFLIP_API celflip_status celflip_container_fault_at(const celflip_container* container,
+                                                      size_t index, celflip_container_fault* fault);
+
+/* Writes into `out` (`out_size` bytes, NUL included) a relative path made from
+ * `path` (an entry's path or chain) that is safe to create under an output
+ * folder on any host and never leads out of it. Each name separated by '/'
+ * (and by ':' when colon_separates is nonzero, for a whole chain) is read as
+ * UTF-8, and as Latin-1 where it is not valid UTF-8, and written in UTF-8;
+ * control characters and \ : * ? " < > | become '_', as do dots and spaces at
+ * the end of a name (".." becomes "__"); an empty name becomes "_"; Windows
+ * device names (CON, NUL, COM1, LPT1, ...) get a leading '_'; a name over 200
+ * bytes is cut and ends in '~' and 8 hex digits of its hash, as does the folder
+ * part of a path over 1024 bytes. The same path always gives the same result;
+ * names that then differ only in case are not told apart here. Returns the
+ * length of the whole result, without its NUL (like snprintf: larger than
+ * out_size - 1 means it was cut; out may be null when out_size is 0). */
+CELFLIP_API size_t celflip_safe_path(const char* path, int colon_separates, char* out,
+                                     size_t out_size);
 
 #ifdef __cplusplus
 }

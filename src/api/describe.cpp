@@ -74,6 +74,7 @@ void fill_description(celflip_decoder& d) {
     }
     out.skipped_form_count = d.skipped_forms.size();
     out.skipped_forms = d.skipped_forms.data();
+    out.skipped_forms_left_out = facts.skipped_forms_left_out;
 }
 
 } // namespace

@@ -181,7 +181,7 @@ bool next_frame(converter& c, frame_view& frame) {
         else
             c.advance = true;
         if (turn.frame != frame_outcome::none) ++c.frames;
-        if (turn.frame == frame_outcome::draw) draw_planar_frame(state);
+        if (turn.frame == frame_outcome::draw) draw_planar_frame(state, out);
         if (turn.frame == frame_outcome::drawn) state.buffers.shown.clear(); // drawn by its decoder
         if (turn.frame == frame_outcome::draw || turn.frame == frame_outcome::drawn) {
             ++c.pictures;

@@ -3,6 +3,7 @@
 // report shows, kept as values for callers that want them structured (the
 // C API's description, the command line's JSON record, the page's cards).
 // The faults are in fault_record (run_state.h), with their lines.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct skipped_form {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
 };
+
+// Passed-over FORMs past this many are counted, not listed.
+inline constexpr std::size_t max_skipped_forms = 1000;
 
 struct input_description {
     fourcc group{}, form_type{}; // of the outer group
@@ -39,7 +43,8 @@ struct input_description {
     std::vector<std::int32_t> delta_methods;
     // The ANHD time of each frame handed out, in 1/60 s.
     std::vector<std::int32_t> frame_jiffies;
-    std::vector<skipped_form> skipped_forms;
+    std::vector<skipped_form> skipped_forms; // the first max_skipped_forms
+    std::uint64_t skipped_forms_left_out = 0;
 
     void method_used(std::int32_t method) {
         for (const std::int32_t m : delta_methods)

@@ -2,11 +2,12 @@
 // decoded with the operation, bits and interleave of the latest ANHD into the
 // buffer of the frame's parity. With interleave 0 or 2 that buffer holds the
 // picture two frames back; with interleave 1 the delta applies to the previous
-// frame, so that frame is copied into it first. A method or interleave that is
-// not supported (methods d and e with the interlace bit among them) leaves the
-// buffer unchanged, so the frame numbers stay in step with the file. The first
-// frame of an animation may be a DLTA instead of a BODY: it applies to the
-// blank picture and, like a BODY there, its picture goes into both buffers.
+// frame, so that frame is copied into it first (any other interleave is read
+// as 0 by the ANHD). A method that is not supported (methods d and e with the
+// interlace bit among them) leaves the buffer unchanged, so the frame numbers
+// stay in step with the file. The first frame of an animation may be a DLTA
+// instead of a BODY: it applies to the blank picture and, like a BODY there,
+// its picture goes into both buffers.
 //
 // Damage the decoder meets (see decode/delta.h) is reported in one line after
 // the chunk's own, "--> malformed: DLTA plane 2 runs past the data", and fails
@@ -30,11 +31,6 @@ frame_outcome handle_dlta(run_state& state, const chunk& c, report& out) {
     if (!buffers_for_picture(state, c, out)) return frame_outcome::no_image;
     const frame_header& anhd = state.anhd;
     state.description.method_used(anhd.delta_method);
-    if (anhd.interleave > interleave_two_frames_back) {
-        say_fault(state.faults, decode_fault::unsupported, out, "Unsupported delta interleave",
-                  anhd.interleave);
-        return frame_outcome::draw;
-    }
     frame_buffers& buffers = state.buffers;
     const int parity = state.walk.parity;
     const mutable_bytes target = buffers.current(parity);

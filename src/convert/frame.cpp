@@ -12,6 +12,8 @@ namespace celflip {
 namespace {
 
 constexpr std::int32_t half_brite_planes = 6;
+constexpr std::int32_t half_brite_base = 32, half_brite_base_bits = 5;
+constexpr std::int32_t ham6_data_bits = 4, ham8_data_bits = 6;
 constexpr std::uint8_t opaque = 0xFF, transparent = 0x00;
 
 bool same_rendering(const image_state& a, const image_state& b) {
@@ -40,6 +42,57 @@ void carry_colours(bytes from, pixel_format from_layout, const picture_geometry&
             to.put_alpha(x, y, alpha);
         }
     }
+}
+
+// Whether a planar picture is drawn in greys: 1 to 8 planes, no colour map.
+bool drawn_in_greys(const picture_header& picture) {
+    const std::int32_t planes = picture.geometry.planes;
+    return !picture.cmap_seen && planes >= 1 && planes <= max_palette_planes;
+}
+
+// The grey ramp of n bits in entries 0 to 2^n - 1: value v is grey
+// v * 255 / (2^n - 1), rounded down.
+void grey_ramp(palette_table& palette, int bits) {
+    const std::int32_t top = (std::int32_t{1} << bits) - 1;
+    for (std::int32_t v = 0; v <= top; ++v) {
+        const std::int32_t grey = v * 255 / top;
+        palette[static_cast<std::size_t>(v)] = {grey, grey, grey};
+    }
+}
+
+// The palette of a picture without a colour map: a ramp over its plane
+// count; in HAM over the data bits, which give the base colours; in
+// Extra-Half-Brite over the 32 base colours, with their halves above them.
+void fill_greys(const picture_header& picture, palette_table& palette) {
+    palette = palette_table{};
+    const std::int32_t planes = picture.geometry.planes;
+    switch (planar_mode_of(picture.image.ham, planes)) {
+    case planar_mode::ham6:
+        return grey_ramp(palette, ham6_data_bits);
+    case planar_mode::ham8:
+        return grey_ramp(palette, ham8_data_bits);
+    case planar_mode::palette:
+        break;
+    case planar_mode::true_colour:
+        return;
+    }
+    if (!picture.ehb || planes != half_brite_planes) return grey_ramp(palette, planes);
+    grey_ramp(palette, half_brite_base_bits);
+    for (std::int32_t j = 0; j < half_brite_base; ++j) {
+        const rgb& c = palette[static_cast<std::size_t>(j)];
+        palette[static_cast<std::size_t>(half_brite_base + j)] = {c.r >> 1, c.g >> 1, c.b >> 1};
+    }
+}
+
+// The picture state a planar frame is drawn with: the header's, or with its
+// greys when it has no colour map (kept in the buffers).
+const image_state& drawn_image(run_state& state) {
+    const picture_header& picture = state.picture;
+    if (!drawn_in_greys(picture)) return picture.image;
+    image_state& greys = state.buffers.grey_image;
+    greys = picture.image;
+    fill_greys(picture, greys.palette);
+    return greys;
 }
 
 } // namespace
@@ -75,9 +128,9 @@ pixel_target prepare_frame(run_state& state, const picture_geometry& g, const fr
     return target;
 }
 
-frame_kind planar_frame_kind(const run_state& state) {
+frame_kind planar_frame_kind(run_state& state) {
     const picture_header& picture = state.picture;
-    const image_state& image = picture.image;
+    const image_state& image = drawn_image(state);
     const std::int32_t planes = picture.geometry.planes;
     const planar_mode mode = planar_mode_of(image.ham, planes);
     const bool values = mode == planar_mode::palette && planes >= 1 && planes <= max_palette_planes;
@@ -95,9 +148,13 @@ frame_kind planar_frame_kind(const run_state& state) {
     return kind;
 }
 
-void draw_planar_frame(run_state& state) {
-    const picture_header& picture = state.picture;
-    const image_state& image = picture.image;
+void draw_planar_frame(run_state& state, report& out) {
+    picture_header& picture = state.picture;
+    if (drawn_in_greys(picture) && !picture.greys_said) {
+        say(out, "--> no colour map: drawn in greys");
+        picture.greys_said = true;
+    }
+    const image_state& image = drawn_image(state);
     const picture_geometry& g = picture.geometry;
     frame_buffers& buffers = state.buffers;
     const frame_kind kind = planar_frame_kind(state);
@@ -150,8 +207,9 @@ void describe_frame(run_state& state, frame_view& frame) {
     frame.masking = picture.masking;
     frame.transparent_colour = picture.transparent_colour;
     const auto index = static_cast<std::size_t>(picture.transparent_colour);
-    frame.transparent_rgb =
-        index < picture.image.palette.size() ? picture.image.palette[index] : rgb{};
+    const palette_table& palette =
+        buffers.kind.palette ? *buffers.kind.palette : picture.image.palette;
+    frame.transparent_rgb = index < palette.size() ? palette[index] : rgb{};
     if (picture.masking == masking_has_mask) frame.mask = buffers.mask;
     frame.fault = state.faults.frame_worst;
 }

@@ -9,6 +9,7 @@
 #include "core/geometry.h"
 #include "core/image.h"
 #include "core/pixels.h"
+#include "core/report.h"
 #include "core/status.h"
 #include "render/indexes.h"
 
@@ -62,9 +63,10 @@ decode_status decode_indexed_frame(run_state& state, const pixel_target& frame,
 }
 
 // The kind of the planar picture the header chunks describe, and its drawing:
-// the planar buffer of this frame's parity drawn into the frame.
-frame_kind planar_frame_kind(const run_state& state);
-void draw_planar_frame(run_state& state);
+// the planar buffer of this frame's parity drawn into the frame. A picture of
+// 1 to 8 planes without a colour map is drawn in greys, said once.
+frame_kind planar_frame_kind(run_state& state);
+void draw_planar_frame(run_state& state, report& out);
 
 // Describes the frame the buffers hold.
 void describe_frame(run_state& state, frame_view& frame);

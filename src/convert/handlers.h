@@ -3,6 +3,7 @@
 // its chunk and changes the parts of the run state it is handed; the
 // decoders it calls return their faults, and it reports them (faults.h).
 #include <cstdint>
+#include <functional>
 
 #include "convert/run_state.h"
 #include "convert/walk.h"
@@ -16,6 +17,7 @@ namespace celflip {
 void handle_bmhd(picture_header& picture, frame_buffers& buffers, fault_record& faults,
                  std::int64_t max_buffer_bytes, const chunk& c, report& out);
 void handle_cmap(picture_header& picture, fault_record& faults, const chunk& c, report& out);
+void handle_cmyk(picture_header& picture, fault_record& faults, const chunk& c, report& out);
 void handle_camg(picture_header& picture, fault_record& faults, const chunk& c, report& out);
 void handle_anhd(frame_header& anhd, fault_record& faults, const chunk& c, report& out);
 void handle_line_palette(picture_header& picture, fault_record& faults, const chunk& c,
@@ -27,6 +29,12 @@ frame_outcome handle_body(run_state& state, const chunk& c, report& out);
 frame_outcome handle_dlta(run_state& state, const chunk& c, report& out);
 frame_outcome handle_abit(run_state& state, const chunk& c, report& out);
 frame_outcome handle_dbod(run_state& state, const chunk& c, report& out);
+
+// Loads n colours, colour_at(i) giving colour i, into the palette as a colour
+// map does (cmap.cpp), from the chunk of `source`.
+using colour_at_fn = std::function<rgb(std::size_t)>;
+void load_colour_map(picture_header& picture, std::int64_t n, const colour_at_fn& colour_at,
+                     colour_map_source source);
 
 // The lines of a decoded BODY: how it was stored and how much it held, and
 // whether its data matched the picture (`cut_short`: the input ended inside

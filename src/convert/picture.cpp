@@ -10,6 +10,7 @@ void start_picture(picture_header& picture, frame_buffers& buffers) {
     buffers.release();
     picture.lines = {};
     picture.lines_rank = 0;
+    picture.greys_said = false;
     picture.stage = picture_stage::no_header;
 }
 

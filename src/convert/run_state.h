@@ -51,6 +51,9 @@ enum class picture_stage {
     deep_ready,      // the frame of that DGBL exists
 };
 
+// The chunk a colour map came from: a CMAP, or a CMYK colour table.
+enum class colour_map_source { none, cmap, cmyk };
+
 // What the header chunks said of the picture.
 struct picture_header {
     picture_stage stage = picture_stage::no_header;
@@ -61,9 +64,11 @@ struct picture_header {
     std::int32_t transparent_colour = 0;
     std::int32_t aspect_x = 0, aspect_y = 0;
     bool ehb = false;
-    bool cmap_seen = false;
-    std::int64_t cmap_colours = 0; // of the latest CMAP
-    std::uint32_t camg_mode = 0;   // latest CAMG that was trusted
+    bool cmap_seen = false;                                  // a colour map was loaded
+    colour_map_source cmap_source = colour_map_source::none; // from which chunk
+    std::int64_t cmap_colours = 0;                           // of the latest one
+    bool greys_said = false;     // "drawn in greys" was said for this picture
+    std::uint32_t camg_mode = 0; // latest CAMG that was trusted
     bool camg_seen = false;
     // Per-line palette (SHAM, CTBL or PCHG), if any; a PCHG outranks a CTBL,
     // which outranks a SHAM (0: none).
@@ -81,8 +86,9 @@ struct picture_header {
 struct frame_header {
     int delta_method = 5;
     std::uint32_t delta_bits = 0;
-    int interleave = 0;
-    std::int32_t jiffies = 0; // relative time in 1/60 s
+    int interleave = 0;                // 0, 1 or 2
+    bool junk_interleave_said = false; // a value past 2, read as 0, is said once
+    std::int32_t jiffies = 0;          // relative time in 1/60 s
 };
 
 // What a frame's pixels are, as far as the layouts care: whether they can be
@@ -115,6 +121,7 @@ struct frame_buffers {
     // when the pixels hold no known drawing.
     big_vector shown;
     image_state shown_image;
+    image_state grey_image; // the picture state of a picture drawn in greys
 
     mutable_bytes current(int parity) { return parity == 0 ? front : back; }
     // The other planar buffer: the previous frame's.

@@ -27,12 +27,47 @@ void handle_form(walk_state& walk, fault_record& faults, const chunk& c, report&
     say(out, "Loading Frame ", walk.frame_number);
     say(out, "--> ID  : ", c.id);
     say(out, "--> Size  : ", c.size);
-    if (c.data.size() < form_type_bytes) {
+    if (c.data.size() < form_type_bytes)
         say_fault(faults, decode_fault::ended_early, out, "Input ended early: FORM type cut short");
-    } else {
-        walk.form_type = fourcc_at(c.data, 0);
-    }
     say(out, walk.form_position, " / ", walk.form_size);
+}
+
+// The forms whose chunks the walk reads: the pictures drawn from BMHD and
+// BODY (the other families' groups go whole to their handlers). A nested
+// FORM of another type (a sound in an animation) holds no frame.
+bool picture_form(const fourcc& type) {
+    for (const fourcc* t :
+         {&type_ilbm, &type_anim, &type_pbm, &type_acbm, &type_rgbn, &type_rgb8, &type_deep})
+        if (same_id(type, *t)) return true;
+    return false;
+}
+
+// Passes over a nested FORM that holds no picture, after its header lines:
+// it is no frame and no fault, and the description lists it. Returns true
+// when the input ends inside it (reported).
+bool skip_form(run_state& state, const chunk& c, std::size_t header_at, report& out) {
+    walk_state& walk = state.walk;
+    const fourcc type = fourcc_at(c.data, 0);
+    say(out, "-->", c.id, type, "skipped: not a picture");
+    input_description& d = state.description;
+    if (d.skipped_forms.size() < max_skipped_forms)
+        d.skipped_forms.push_back({type, header_at, static_cast<std::uint32_t>(c.size)});
+    else
+        ++d.skipped_forms_left_out;
+    const std::size_t data_at = header_at + chunk_header_bytes;
+    const std::size_t left = walk.input.size() - data_at;
+    const std::uint64_t padded =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.size)) + walk.alignment - 1) /
+        walk.alignment * walk.alignment;
+    if (padded > left) {
+        chunk whole = c;
+        whole.data = walk.input.subspan(data_at);
+        report_cut_short(state.faults, whole, out);
+        walk.position = walk.input.size();
+        return true;
+    }
+    walk.position = data_at + static_cast<std::size_t>(padded);
+    return false;
 }
 
 // BODY and DLTA: a damaged size does not lose the data that follows it.
@@ -146,6 +181,7 @@ constexpr entry handlers[] = {
     {id_bmhd, on_bmhd},
     {id_camg, on_picture<handle_camg>},
     {id_cmap, on_picture<handle_cmap>},
+    {id_cmyk, on_picture<handle_cmyk>},
     {id_sham, on_line_palette},
     {id_ctbl, on_line_palette},
     {id_pchg, on_line_palette},
@@ -206,9 +242,18 @@ walk_result walk_chunks(run_state& state, report& out) {
                 return walk_family(state, c, handle, out);
         if (is_form) {
             handle_form(walk, state.faults, c, out);
-            walk.position += c.data.size();
-            if (c.data.size() < form_type_bytes)
+            if (c.data.size() < form_type_bytes) {
+                walk.position += c.data.size();
                 return end_walk(decode_fault::ended_early, frame_outcome::none);
+            }
+            const fourcc type = fourcc_at(c.data, 0);
+            if (!picture_form(type)) {
+                if (skip_form(state, c, walk.position - chunk_header_bytes, out))
+                    return end_walk(decode_fault::ended_early, frame_outcome::none);
+                continue;
+            }
+            walk.form_type = type;
+            walk.position += c.data.size();
             continue;
         }
         const frame_outcome frame = dispatch(state, c, out);

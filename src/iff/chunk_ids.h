@@ -14,6 +14,7 @@ inline constexpr fourcc id_cat4{{'C', 'A', 'T', '4'}};
 inline constexpr fourcc id_lis4{{'L', 'I', 'S', '4'}};
 inline constexpr fourcc id_bmhd{{'B', 'M', 'H', 'D'}};
 inline constexpr fourcc id_cmap{{'C', 'M', 'A', 'P'}};
+inline constexpr fourcc id_cmyk{{'C', 'M', 'Y', 'K'}};
 inline constexpr fourcc id_camg{{'C', 'A', 'M', 'G'}};
 inline constexpr fourcc id_anhd{{'A', 'N', 'H', 'D'}};
 inline constexpr fourcc id_dlta{{'D', 'L', 'T', 'A'}};

@@ -58,6 +58,7 @@ inline constexpr std::uint32_t anhd_bit_xor = 0x2;
 inline constexpr std::uint32_t anhd_bit_interlace = 0x40;
 
 // ANHD interleave: how many frames back a delta applies to (0 means 2).
+inline constexpr int interleave_default = 0;
 inline constexpr int interleave_previous_frame = 1;
 inline constexpr int interleave_two_frames_back = 2;
 

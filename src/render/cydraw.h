@@ -14,8 +14,8 @@ namespace celflip {
 // How a planar picture's pixel values become colours.
 enum class planar_mode {
     palette,     // the palette entry of the value (black for values over 255)
-    ham6,        // Hold-And-Modify with 4 data bits
-    ham8,        // Hold-And-Modify with 6 data bits
+    ham6,        // Hold-And-Modify with 4 data bits (5 or 6 planes)
+    ham8,        // Hold-And-Modify with 6 data bits (7 or 8 planes)
     true_colour, // red, green and blue spread over 24 planes or more
 };
 

@@ -102,6 +102,14 @@ int row_bytes(int width) {
     return k % 2 == 0 ? k : k + 1;
 }
 
+std::vector<std::uint32_t> values(int width, int height,
+                                  const std::function<std::uint32_t(int, int)>& at) {
+    std::vector<std::uint32_t> v(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) v[static_cast<std::size_t>(y) * width + x] = at(x, y);
+    return v;
+}
+
 byte_vec planar_from_values(int width, int height, int planes,
                             const std::vector<std::uint32_t>& values) {
     const int rb = row_bytes(width);

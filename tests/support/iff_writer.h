@@ -3,6 +3,7 @@
 // ByteRun1 bodies, planar bitmaps from pixel values, and method-5 deltas.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ int row_bytes(int width);
 // plane p takes bit p of each value.
 byte_vec planar_from_values(int width, int height, int planes,
                             const std::vector<std::uint32_t>& values);
+// One value per pixel (row-major) from a function of the position.
+std::vector<std::uint32_t> values(int width, int height,
+                                  const std::function<std::uint32_t(int, int)>& at);
 
 // The value of pixel (x, y) of an interleaved planar bitmap: bit p from plane
 // p, for the first 32 planes at most.

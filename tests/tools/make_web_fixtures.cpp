@@ -22,6 +22,7 @@ namespace {
 
 using fixture::byte_vec;
 using fixture::colour;
+using fixture::values;
 
 constexpr std::uint32_t camg_ehb = 0x80;
 constexpr std::uint32_t camg_ham = 0x800;
@@ -45,14 +46,6 @@ void write(const std::string& name, const byte_vec& data) {
 }
 
 // A value per pixel from a function of the position.
-std::vector<std::uint32_t> values(int width, int height,
-                                  const std::function<std::uint32_t(int, int)>& at) {
-    std::vector<std::uint32_t> v(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) v[static_cast<std::size_t>(y) * width + x] = at(x, y);
-    return v;
-}
-
 // Rings around a point off the centre, crossed by diagonal bands: every
 // value below `colours` shows somewhere.
 std::vector<std::uint32_t> rings(int width, int height, std::uint32_t colours, double phase = 0) {
