@@ -87,10 +87,13 @@ class Decoder(_celflip.Decoder):
         - ``frame_jiffies``: each decoded frame's ANHD time in 1/60 s
         - ``texts``: the NAME, AUTH, "(c) " and ANNO chunks as (ID, bytes) pairs
         - ``faults``: one dict a fault (``kind``, ``chunk``, ``offset`` of the
-          chunk's header, ``frame``, ``text``: the report line);
+          chunk's header, ``frame``, ``text``: the report line, a chunk ID
+          in it as read, zero bytes included);
           ``faults_left_out`` counts those past the first 1000
         - ``worst_fault``: None, "input ended early", "unsupported" or "malformed"
-        - ``skipped_forms``: nested FORMs that hold no picture (``type``, ``offset``, ``size``)
+        - ``skipped_forms``: nested FORMs that hold no picture (``type``,
+          ``offset``, ``size``); ``skipped_forms_left_out`` counts those past
+          the first 1000
         """
         if self.closed:
             return self._closed_info

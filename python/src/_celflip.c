@@ -597,6 +597,8 @@ static PyObject* decoder_describe(Decoder* d, PyObject* unused) {
               put(r, "worst_fault",
                   s->worst_fault == CELFLIP_OK ? none() : status_name(s->worst_fault)) < 0 ||
               put(r, "skipped_forms", skipped_list(s)) < 0 ||
+              put(r, "skipped_forms_left_out",
+                  PyLong_FromUnsignedLongLong(s->skipped_forms_left_out)) < 0 ||
               put(r, "texts", texts_list(d->memory->decoder)) < 0))
         Py_CLEAR(r);
     return r;

@@ -3,6 +3,7 @@ the lifetime of a frame's pixels."""
 
 import io
 import os
+import struct
 import threading
 
 import pytest
@@ -94,6 +95,9 @@ def test_true_colour_and_mask_planes_come_as_rgb_and_rgba():
 
 def test_animation_frames_and_times():
     data, frames = animation()
+    # A sound before the frames is passed over and listed, not a frame.
+    voice = iff.form(b"8SVX", iff.chunk(b"VHDR", bytes(20)))
+    data = iff.form(b"ANIM", voice, data[12:])
     with celflip.open(data) as decoder:
         got = [(f.number, bytes(f.pixels), f.jiffies, f.duration_ms) for f in decoder]
         info = decoder.info
@@ -102,6 +106,8 @@ def test_animation_frames_and_times():
     ]
     assert info["family"] == "ANIM" and info["frame_jiffies"] == [2, 5, 7, 11]
     assert (info["width"], info["height"], info["planes"]) == (W, H, 4)
+    assert info["skipped_forms"] == [{"type": "8SVX", "offset": 12, "size": len(voice) - 8}]
+    assert (info["skipped_forms_left_out"], info["faults"]) == (0, [])
 
 
 def test_info_holds_the_facts_and_the_texts():
@@ -141,6 +147,9 @@ CUT_IN_BMHD = iff.form(b"ILBM", iff.bmhd(W, H, 3))[:30]
         (iff.form(b"ILBM", iff.bmhd(W, H, 3), iff.cmap(iff.palette(8))), "unsupported",
          "No picture found: a colour map of 8 colours, no BODY"),
         (CUT_IN_BMHD, "input ended early", "Input ended early: BMHD holds 10 of 20 bytes"),
+        # A chunk ID's zero bytes stay in the line.
+        (iff.form(b"ILBM", iff.bmhd(W, H, 3), b"A\0\0B" + struct.pack(">I", 64)),
+         "input ended early", "Input ended early: A\0\0B holds 0 of 64 bytes"),
     ],
 )
 def test_input_that_gives_no_frame_is_a_decode_error(data, status, line):
