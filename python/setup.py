@@ -39,11 +39,16 @@ class CMakeBuild(build_ext):
             "-DCELFLIP_PYTHON=ON",
             f"-DPython3_EXECUTABLE={sys.executable}",
             # Only what the module needs: no tests, sample, shared library or
-            # PNG writer (so no libpng at run time).
+            # PNG writer (so no libpng at run time), and no container
+            # libraries (the package does not walk disks and archives, and
+            # liblhasa, libancient and libzip are on few machines).
             "-DCELFLIP_TESTS=OFF",
             "-DCELFLIP_SAMPLE=OFF",
             "-DCELFLIP_SHARED=OFF",
             "-DCELFLIP_PNG=OFF",
+            "-DCELFLIP_LHASA=OFF",
+            "-DCELFLIP_ANCIENT=OFF",
+            "-DCELFLIP_LIBZIP=OFF",
         ]
         subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build), *settings], check=True)
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "2")

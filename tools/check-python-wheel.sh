@@ -4,8 +4,9 @@
 # fetched), a fresh virtual environment (with the system's site packages, for
 # Debian's Pillow and pytest) installs it, and the package's tests run
 # against the installed copy from outside the source tree. The wheel must
-# carry the library: its module may need no libcelflip, no path into a build
-# folder, and export nothing but its entry point.
+# carry the library: its module may need no libcelflip nor a library a fresh
+# machine lacks, no path into a build folder, and export nothing but its
+# entry point.
 #   tools/check-python-wheel.sh [BUILD_DIR]   (a build with tests, default build/:
 #                                              its celflip and make_web_fixtures)
 # Uses /usr/bin/python3 (Debian's; python3-dev, python3-pip, python3-venv,
@@ -30,6 +31,15 @@ fi
 if readelf -d "$module" | grep -qE 'R(UN)?PATH'; then
   echo "$module carries a library path:"; readelf -d "$module" | grep -E 'R(UN)?PATH'; exit 1
 fi
+# Only libraries every Debian system has (Priority: required): no libpng, and
+# none of the container libraries (liblhasa, libancient, libzip).
+needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for library in $needed; do
+  case "$library" in
+    libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.* | libz.so.* | ld-linux*) ;;
+    *) echo "$module needs $library, which a fresh machine may lack"; exit 1 ;;
+  esac
+done
 exports=$(nm -D --defined-only "$module" | awk '{print $NF}')
 [ "$exports" = PyInit__celflip ] || { echo "$module exports: $exports"; exit 1; }
 echo "$(basename "$module") needs: $(ldd "$module" | awk '/=>/ {print $1}' | tr '\n' ' ')"
