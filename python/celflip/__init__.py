@@ -33,7 +33,8 @@ class DecodeError(ValueError):
     frame came out of it.
 
     ``status`` is the worst fault ("input ended early", "unsupported",
-    "malformed"), ``line`` the report line that names the first fault, and
+    "malformed"), ``line`` the report line that names the first fault of
+    that kind, and
     ``info`` the decoder's facts (see ``Decoder.info``).
     """
 
@@ -191,11 +192,16 @@ def _input(source):
 def _refusal(info):
     """The exception for an input that gave no frame."""
     faults = info["faults"]
-    line = faults[0]["text"] if faults else "No picture found"
-    if any(f["text"].startswith("Unsupported picture size") for f in faults):
-        # The library's buffer limit (max_buffer_bytes), not damage.
-        return MemoryError(line)
-    return DecodeError(line, info["worst_fault"] or "unsupported", info)
+    status = info["worst_fault"] or "unsupported"
+    # The line of the worst fault, so that the message and its status agree
+    # (a file that is not IFF ends early as IFF, then holds no picture).
+    worst = [f for f in faults if f["kind"] == status] or faults
+    line = worst[0]["text"] if worst else "No picture found"
+    for f in faults:
+        if f["text"].startswith("Unsupported picture size"):
+            # The library's buffer limit (max_buffer_bytes), not damage.
+            return MemoryError(f["text"])
+    return DecodeError(line, status, info)
 
 
 def open(source, *, max_buffer_bytes=None, max_frames=None):

@@ -141,7 +141,8 @@ CUT_IN_BMHD = iff.form(b"ILBM", iff.bmhd(W, H, 3))[:30]
     "data, status, line",
     [
         (b"", "input ended early", "Input ended early: file header cut short"),
-        (b"GIF89a" + bytes(200), "input ended early", "Input ended early: chunk header cut short"),
+        (b"GIF89a" + bytes(200), "unsupported",
+         "No picture found: not an IFF file (it begins with 47 49 46 38)"),
         (iff.form(b"8SVX", iff.chunk(b"VHDR", bytes(20))), "unsupported",
          "No picture found: FORM 8SVX is not a picture form Celflip reads"),
         (iff.form(b"ILBM", iff.bmhd(W, H, 3), iff.cmap(iff.palette(8))), "unsupported",
@@ -159,7 +160,7 @@ def test_input_that_gives_no_frame_is_a_decode_error(data, status, line):
     assert isinstance(error, ValueError)
     assert (error.status, error.line) == (status, line)
     assert str(error) == f"{line} [{status}]"
-    assert error.info["faults"][0]["text"] == line
+    assert line in [f["text"] for f in error.info["faults"]]
 
 
 def test_limits_are_memory_errors(monkeypatch):
