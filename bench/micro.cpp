@@ -1,17 +1,20 @@
 // Micro-benchmarks of the hot stages: the ByteRun1 body decoder, the method-5
-// delta decoder and the renderer in every display mode and frame layout. Each
+// delta decoder, the renderer in every display mode and frame layout, and
+// the animated PNG of a colour cycle. Each
 // checks what it computes before it times it, so that a fast wrong stage
 // cannot pass for a fast one.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "cli/convert_file.h"
 #include "core/image.h"
 #include "core/pixels.h"
 #include "decode/body.h"
 #include "decode/delta.h"
 #include "render/cydraw.h"
 #include "scenes.h"
+#include "support/cycle_writers.h"
 
 namespace {
 
@@ -229,6 +232,40 @@ void render_changes(benchmark::State& state) {
     set_rate(state, "pixels_per_second", static_cast<double>(width) * height * frames);
 }
 BENCHMARK(render_changes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// --cycle --format apng of a 320x256 picture of 32 colours whose two ranges
+// (3-7 at rate 2560, 20-31 at 5120, as Amiga-ball.iff's) loop in 60 frames
+// of 4/75 s, 3.2 s in all, their registers all over the picture: every frame
+// is nearly the whole picture. The target: well under the second of
+// playback, so made faster than played many times over (playback_x).
+void cycle_apng(benchmark::State& state) {
+    const scene::picture p = scene::palette(320, 256, 5);
+    const fixture::byte_vec file =
+        scene::ilbm_file(p, {fixture::chunk("CRNG", fixture::crng_data(2560, 1, 3, 7)),
+                             fixture::chunk("CRNG", fixture::crng_data(5120, 1, 20, 31))});
+    celflip::convert_options options;
+    options.format = celflip::output_format::apng;
+    options.cycle = true;
+    std::size_t written = 0;
+    options.sink = {[](void* context, std::string_view, celflip::bytes f) {
+                        *static_cast<std::size_t*>(context) = f.size();
+                        return true;
+                    },
+                    &written};
+    celflip::report out;
+    celflip::convert_bytes(file, "bench.iff", options, out);
+    if (out.text.find("Colour cycling: 2 ranges, 60 frames (3.2 s)") == std::string::npos)
+        return state.SkipWithError("the picture does not loop in 60 frames");
+    for (auto _ : state) {
+        celflip::report quiet;
+        celflip::convert_bytes(file, "bench.iff", options, quiet);
+        benchmark::DoNotOptimize(written);
+    }
+    set_rate(state, "frames_per_second", 60);
+    set_rate(state, "playback_x", 3.2);
+    state.counters["apng_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(cycle_apng)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -98,6 +98,11 @@ for b in micro:
         out = b["output_bytes_per_second"] / 1e9
         rate = f"{b['input_bytes_per_second'] / 1e6:.0f} MB/s in, {out:.2f} GB/s out"
         target = f"≥ 1 GB/s out: {mark(out >= 1)}"
+    elif "playback_x" in b:
+        # The APNG of a 60-frame colour cycle (3.2 s): well under one second
+        # of its playback, a tenth of it at most.
+        rate = f"{b['frames_per_second']:.0f} frames/s, {b['playback_x']:.0f} × its playback"
+        target = f"≤ 100 ms: {mark(b['cpu_time'] <= 100)}"
     elif "input_bytes_per_second" in b:
         rate = (f"{b['input_bytes_per_second'] / 1e6:.0f} MB/s in, "
                 f"{b['pixels_per_second'] / 1e6:.0f} Mpixel/s")

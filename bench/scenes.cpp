@@ -137,18 +137,20 @@ fixture::byte_vec pack_rows(const fixture::byte_vec& planar, int width) {
 
 fixture::byte_vec ilbm_form(int width, int height, int planes, std::uint32_t camg,
                             const std::vector<fixture::colour>& palette,
-                            const fixture::byte_vec& planar) {
+                            const fixture::byte_vec& planar,
+                            const std::vector<fixture::byte_vec>& extra = {}) {
     std::vector<fixture::byte_vec> chunks{fixture::bmhd(width, height, planes, 0, 1)};
     if (!palette.empty()) chunks.push_back(fixture::cmap(palette));
     if (camg != 0) chunks.push_back(fixture::camg(camg));
+    chunks.insert(chunks.end(), extra.begin(), extra.end());
     chunks.push_back(fixture::body(pack_rows(planar, width)));
     return fixture::form("ILBM", chunks);
 }
 
 } // namespace
 
-fixture::byte_vec ilbm_file(const picture& p) {
-    return ilbm_form(p.width, p.height, p.planes, p.camg, p.palette, p.planar);
+fixture::byte_vec ilbm_file(const picture& p, const std::vector<fixture::byte_vec>& chunks) {
+    return ilbm_form(p.width, p.height, p.planes, p.camg, p.palette, p.planar, chunks);
 }
 
 fixture::byte_vec anim_file(const animation& a) {

@@ -35,8 +35,9 @@ struct animation {
 animation moving_objects(int width, int height, int planes, int frames, int objects);
 
 // The IFF file of a picture (BODY packed with ByteRun1 row by row, no CMAP
-// when the palette is empty) or an animation (frame 0 so, then method 5).
-fixture::byte_vec ilbm_file(const picture& p);
+// when the palette is empty; `chunks`, whole, before the BODY) or an
+// animation (frame 0 so, then method 5).
+fixture::byte_vec ilbm_file(const picture& p, const std::vector<fixture::byte_vec>& chunks = {});
 fixture::byte_vec anim_file(const animation& a);
 
 } // namespace scene

@@ -5,7 +5,8 @@
 // lie inside the input, and every PNG must be whole. The input is decoded a
 // second time in the BMP layout beside the first, frame for frame, so that the
 // layouts cannot drift apart: an indexed frame's palette entry of each pixel
-// must be that pixel's colour there, and an RGBA frame's alpha its mask.
+// must be that pixel's colour there, and an RGBA frame's alpha its mask. The
+// picture's colour cycle is planned and its frames drawn (check_cycle).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,63 @@ void same_pixels(const celflip_frame& f, const celflip_frame& b) {
             }
             if (rgb[0] != want[2] || rgb[1] != want[1] || rgb[2] != want[0]) std::abort();
         }
+}
+
+// The picture's colour cycle, once the decoder has read its input (not
+// after max_frames stopped it): a loop of at most 8 frames from 0, rising;
+// and every frame drawn at a frame's start shows, on each pixel, the
+// palette at that time of its value.
+void check_cycle(celflip_decoder* d, const celflip_options& options) {
+    celflip_cycle_options c;
+    celflip_cycle_options_init(&c);
+    c.max_frames = 8;
+    const celflip_cycle* cycle = nullptr;
+    const celflip_status planned = celflip_cycle_plan(d, &c, &cycle);
+    if (options.max_frames > 0) return; // may have stopped before the end
+    if (planned != CELFLIP_OK) std::abort();
+    if (cycle->frame_count < 1 || cycle->frame_count > c.max_frames ||
+        cycle->frames[0].start_num != 0 || (cycle->moves != 0) != (cycle->frame_count > 1) ||
+        (cycle->moves == 0) != (cycle->still_reason != nullptr))
+        std::abort();
+    std::uint8_t palette[768];
+    for (size_t j = 0; j < cycle->frame_count; ++j) {
+        const celflip_cycle_frame& at = cycle->frames[j];
+        if (at.delay_den == 0 || (cycle->moves && at.delay_num == 0)) std::abort();
+        if (celflip_cycle_palette_at(d, at.start_num, at.start_den, palette, nullptr) != CELFLIP_OK)
+            std::abort();
+        celflip_frame f;
+        const celflip_status drawn =
+            celflip_cycle_frame_at(d, at.start_num, at.start_den, options.format, &f);
+        if (!cycle->values) continue;
+        if (drawn != CELFLIP_OK || f.width != cycle->width || f.height != cycle->height)
+            std::abort();
+        for (std::int32_t y = 0; y < f.height; ++y)
+            for (std::int32_t x = 0; x < f.width; ++x) {
+                const size_t i =
+                    static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x);
+                const std::uint8_t* want = palette + 3 * cycle->values[i];
+                const std::uint8_t* got = f.pixels + static_cast<size_t>(y) * f.stride;
+                switch (f.format) {
+                case CELFLIP_INDEXED8:
+                    got = f.palette + 3 * got[x];
+                    break;
+                case CELFLIP_RGBA32:
+                    got += 4 * static_cast<size_t>(x);
+                    break;
+                case CELFLIP_RGB24:
+                    got += 3 * static_cast<size_t>(x);
+                    break;
+                default: {
+                    const std::uint8_t* bgr = f.pixels +
+                                              static_cast<size_t>(f.height - 1 - y) * f.stride +
+                                              3 * static_cast<size_t>(x);
+                    if (bgr[2] != want[0] || bgr[1] != want[1] || bgr[0] != want[2]) std::abort();
+                    continue;
+                }
+                }
+                if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) std::abort();
+            }
+    }
 }
 
 } // namespace
@@ -143,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info->worst_fault != celflip_worst_fault(d)) std::abort();
     const celflip_status worst = celflip_worst_fault(d);
     if (worst == CELFLIP_END || worst == CELFLIP_INVALID_ARGUMENT) std::abort();
+    for (size_t i = 0; i < info->range_count; ++i)
+        if (info->ranges[i].offset + 8 > size) std::abort();
+    check_cycle(d, options);
     celflip_close(d);
     return 0;
 }

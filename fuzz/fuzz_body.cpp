@@ -105,6 +105,12 @@ int run_vertical(const fuzzing::body_params& p, celflip::bytes body) {
                                             static_cast<std::int32_t>(planes), has_mask};
     if (static_cast<std::size_t>(celflip::row_bytes(g.width)) != rb) std::abort();
     const celflip::vertical_body_result r = celflip::decode_body_vertical(body, planar, mask, g);
+    // A geometry no picture header can give (wider than 65535 pixels, no
+    // plane) is refused whole: nothing is written.
+    if (!celflip::make_geometry(g.width, g.height, g.planes)) {
+        if (r.status.ok() || planar != planar_ref || mask != mask_ref) std::abort();
+        return 0;
+    }
     if (r.status.fault == celflip::decode_fault::unsupported) std::abort();
     if (r.status.plane > g.planes) std::abort(); // the mask plane is plane `planes`
     reference_vertical(body, planar_ref, mask_ref, rb, height, planes, has_mask);

@@ -41,7 +41,21 @@ const std::string help =
             "  --output-dir DIR        write the files into DIR (made when missing); a\n"
             "                          file's path below a folder named stays as its\n"
             "                          subfolders\n"
-            "  --fps N                 in an APNG, show frames of time 0 for 1/N s (60)\n"
+            "  --fps N                 in an APNG, show the frames whose ANHD time is 0\n"
+            "                          (as fast as possible) for 1/N s (default 60); it\n"
+            "                          changes no other frame's time: see --speed\n"
+            "  --speed FACTOR          play an APNG FACTOR times as fast (0.5: half as\n"
+            "                          fast): every time of an animation or a colour\n"
+            "                          cycle is multiplied by 1/FACTOR (0.001 to 1000)\n"
+            "  --cycle                 play a picture's colour cycling (CRNG, CCRT, DRNG):\n"
+            "                          with --format apng one looping APNG of the whole\n"
+            "                          cycle, with png or bmp one file a frame of its\n"
+            "                          loop; a picture that does not cycle is written\n"
+            "                          still, an animation as without --cycle\n"
+            "  --cycle-frames N        cut the cycle's loop after N frames (default 1000,\n"
+            "                          at most 8191)\n"
+            "  --cycle-clock HZ        count the ranges' rates at 50 Hz (PAL Amigas) or\n"
+            "                          60 (the default)\n"
             "  --frame-names PATTERN   name the files by PATTERN: %s the name up to its\n"
             "                          first dot, %n the whole name, %d or %04d the frame\n"
             "                          number, %% a percent sign (the default is %s%d:\n"
@@ -140,6 +154,22 @@ TEST(Cli, BadOptionsSayWhatIsWrong) {
          "--frame-names needs the frame number (%d or %0Nd) for --format bmp and png"},
         {{"--frame-names", "x/%d", "a.iff"},
          "--frame-names names files, not folders: it cannot hold '/'"},
+        {{"--cycle=1", "a.iff"}, "--cycle takes no value"},
+        {{"--cycle-frames", "0", "a.iff"}, "--cycle-frames needs a whole number from 1 to 8191"},
+        {{"--cycle-frames=8192", "a.iff"}, "--cycle-frames needs a whole number from 1 to 8191"},
+        {{"--cycle-clock", "55", "a.iff"}, "--cycle-clock needs 50 or 60"},
+        {{"--speed", "0", "a.iff"},
+         "--speed needs a number from 0.001 to 1000, with at most three decimals"},
+        {{"--speed", "0.0005", "a.iff"},
+         "--speed needs a number from 0.001 to 1000, with at most three decimals"},
+        {{"--speed", "1000.5", "a.iff"},
+         "--speed needs a number from 0.001 to 1000, with at most three decimals"},
+        {{"--speed", "1e3", "a.iff"},
+         "--speed needs a number from 0.001 to 1000, with at most three decimals"},
+        {{"--speed", "-2", "a.iff"},
+         "--speed needs a number from 0.001 to 1000, with at most three decimals"},
+        {{"--speed", ".5", "a.iff"},
+         "--speed needs a number from 0.001 to 1000, with at most three decimals"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
@@ -210,6 +240,11 @@ TEST(Cli, FormatsAndOutputFolder) {
         {{"--format=png", "--output-dir", "out", "anim.x.anim"}, {"anim0.png", "anim1.png"}},
         {{"--fps", "25", "--format", "apng", "--output-dir", "out", "anim.x.anim"}, {"anim.png"}},
         {{"--format", "apng", "--output-dir", "out", "pic.iff"}, {"pic.png"}},
+        {{"--cycle", "--cycle-frames", "3", "--cycle-clock=50", "--speed", "0.5", "--output-dir",
+          "out", "pic.iff"},
+         {"pic0.bmp"}},
+        {{"--speed=2.25", "--format", "apng", "--cycle", "--output-dir", "out", "anim.x.anim"},
+         {"anim.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);

@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
+#include "core/exact_time.h"
 #include "core/image.h"
 #include "decode/body.h"
 #include "decode/colour_cycle.h"
 #include "decode/colour_ranges.h"
-#include "decode/exact_time.h"
 #include "decode/grafx2_ranges.h"
 #include "iff/chunk.h"
 #include "iff/chunk_ids.h"
@@ -240,11 +240,20 @@ TEST(ColourRanges, FieldsDirectionAndExactStep) {
         EXPECT_EQ(c.range.high, c.high);
         EXPECT_EQ(c.range.step, c.step);
     }
-    // At 50 Hz (PAL) a rate of 16384 is a step each 1/50 s.
+    // At 50 Hz (PAL) a rate of 16384 is a step each 1/50 s; at twice the
+    // speed every step takes half its time, at half the speed twice.
     EXPECT_EQ(read_colour_range(range_kind::crng, crng_data(16384, on, 3, 7),
                                 {32, false, pal_cycle_clock})
                   .step,
               f(1, 50));
+    EXPECT_EQ(read_colour_range(range_kind::crng, crng_data(5120, on, 3, 7),
+                                {32, false, ntsc_cycle_clock, f(1, 2)})
+                  .step,
+              f(2, 75));
+    EXPECT_EQ(read_colour_range(range_kind::ccrt, ccrt_data(1, 3, 7, 0, 100000),
+                                {32, false, ntsc_cycle_clock, f(2, 1)})
+                  .step,
+              f(1, 5));
     // DRNG cells in rising cell number, whatever the order of the records.
     const colour_range d = read(range_kind::drng, drng_example());
     ASSERT_EQ(d.cells.size(), 6u);
@@ -682,6 +691,8 @@ TEST(ColourCycle, ExactTimeArithmetic) {
     EXPECT_EQ(subtract(f(1, 3), f(1, 2)), std::nullopt);
     EXPECT_EQ(multiply(f(4096, 77805), 3), f(4096, 25935));
     EXPECT_EQ(multiply(f(UINT64_MAX / 2, 3), 4), std::nullopt);
+    EXPECT_EQ(multiply(f(4, 75), f(15, 8)), f(1, 10));
+    EXPECT_EQ(multiply(f(UINT64_MAX, 3), f(5, 7)), std::nullopt);
     EXPECT_EQ(floor_quotient(f(7, 60), f(1, 30)), 3u);
     EXPECT_EQ(floor_quotient(f(UINT64_MAX, 1), f(1, UINT64_MAX)), UINT64_MAX);
     EXPECT_EQ(round_product(f(1, 2), 1), 1u);

@@ -11,6 +11,7 @@
 
 #include "cli/terminal.h"
 #include "support/adf_writer.h"
+#include "support/cycle_writers.h"
 #include "support/file_bytes.h"
 #include "support/file_tree.h"
 #include "support/iff_writer.h"
@@ -215,7 +216,9 @@ TEST(JsonRecord, EveryInputsRecordMatchesItsReport) {
     cut.resize(cut.size() - 6);
     const fixture::file_tree tree{
         {"pics/texts.iff", picture(1, {fixture::chunk("NAME", byte_vec{'B', 'a', 'l', 'l', 0xE9}),
-                                       fixture::chunk("AUTH", byte_vec{'M', 'e'})})},
+                                       fixture::chunk("AUTH", byte_vec{'M', 'e'}),
+                                       fixture::chunk("CRNG", fixture::crng_data(8192, 1, 1, 2)),
+                                       fixture::chunk("CRNG", fixture::crng_data(8192, 1, 2, 9))})},
         {"pics/anim.anim",
          fixture::anim5(16, 2, 2, fixture::ramp_palette(4), {planar(1), planar(2)})},
         {"pics/cut.anim", cut},
@@ -265,6 +268,18 @@ TEST(JsonRecord, EveryInputsRecordMatchesItsReport) {
     EXPECT_EQ(records[3]["no_picture"], "another form");
     EXPECT_EQ(records[4]["texts"],
               json::parse(R"([{"id":"NAME","text":"Ball\u00e9"},{"id":"AUTH","text":"Me"}])"));
+    // Its ranges as judged: one that cycles every 1/30 s, one past the palette.
+    const json& ranges = records[4]["colour_ranges"];
+    ASSERT_EQ(ranges.size(), 2u);
+    for (const json& g : ranges) {
+        EXPECT_EQ(g["chunk"], "CRNG");
+        EXPECT_EQ(g["direction"], "up");
+    }
+    EXPECT_EQ(ranges[0]["state"], "active");
+    EXPECT_EQ(ranges[0]["why_ignored"], nullptr);
+    EXPECT_EQ(ranges[0]["step_seconds"], json::array({1, 30}));
+    EXPECT_EQ(ranges[1]["state"], "ignored");
+    EXPECT_EQ(ranges[1]["why_ignored"], "registers past the palette");
     EXPECT_EQ(records[5]["no_picture"], "not IFF");
     EXPECT_EQ(records[6]["problems"], json::array({"open missing.iff: No such file or directory"}));
     EXPECT_EQ(records[6]["group"], nullptr);

@@ -125,7 +125,8 @@ constexpr size sizes[] = {{1, 1}, {13, 6}, {37, 9}, {64, 4}};
 std::vector<sample> ffmpeg_samples() {
     picture_maker m;
     std::vector<sample> out;
-    for (const auto [w, h] : sizes) {
+    for (const size& dims : sizes) {
+        const int w = dims.width, h = dims.height; // plain names, which lambdas can capture
         const std::string at = std::to_string(w) + "x" + std::to_string(h);
         const int count = w * h;
         for (int planes : {1, 3, 5, 8}) {
@@ -246,7 +247,8 @@ std::vector<sample> netpbm_samples() {
     picture_maker m;
     std::vector<sample> out;
     constexpr std::uint32_t ham = 0x800, lace = 0x4;
-    for (const auto [w, h] : sizes) {
+    for (const size& dims : sizes) {
+        const int w = dims.width, h = dims.height; // plain names, which lambdas can capture
         const std::string at = std::to_string(w) + "x" + std::to_string(h);
         const int count = w * h;
         auto picture = [&](const std::string& name, int planes, std::uint32_t camg,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the source folders include one another only downwards:
-#   cli, api -> convert -> output, render -> decode -> iff -> core
+#   cli, api -> cycle -> convert -> output, render -> decode -> iff -> core
 #                 api -> container -> core
 # thumbnail, the desktop's thumbnailer, stands apart: like any program
 # outside the library it may include only the public header.
@@ -16,7 +16,8 @@ declare -A below=(
   [render]="decode iff core"
   [output]="core"
   [convert]="render output decode iff core"
-  [api]="convert render output decode iff container core"
+  [cycle]="convert render decode iff core"
+  [api]="cycle convert render output decode iff container core"
   [cli]="api output container core"
   [thumbnail]=""
 )

@@ -8,10 +8,14 @@
 // `celflip NAME` read the same. Frames come out one at a time in RGBA (the
 // mask plane, where the picture has one, as the alpha); their numbers are
 // read by the worker from a small table of 32-bit fields, frame_field below.
+// Once they are all out, the picture's colour cycle is planned (cfw_cycle_plan)
+// and its frames' colours and pixels drawn by the library, so that the page
+// plays and saves the loop the command line writes.
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "celflip/celflip.h"
 #include "version.h"
@@ -36,9 +40,13 @@ enum frame_field {
     field_fault,
     field_has_mask,
     field_has_transparent_colour,
-    field_transparent_rgb, // 0xRRGGBB
-    field_pixels,          // address of the RGBA pixels
-    field_size,            // their length in bytes
+    field_transparent_rgb,   // 0xRRGGBB
+    field_pixels,            // address of the RGBA pixels
+    field_size,              // their length in bytes
+    field_format,            // of a cycle's frame: a celflip_pixel_format
+    field_palette,           // of an indexed one: the address of its palette
+    field_palette_size,      // and its entries
+    field_transparent_index, // the entry drawn transparent, -1 for none
     field_count
 };
 
@@ -85,6 +93,24 @@ enum fault_field {
     fault_count
 };
 
+// Indexes into a session's table of its picture's colour cycle; session.js
+// names the same numbers.
+enum cycle_field {
+    cycle_moves,
+    cycle_frame_count,
+    cycle_indexed, // frames come as indexes through the still palette
+    cycle_width,
+    cycle_height,
+    cycle_values, // address of the pixel values (0: none, as in HAM)
+    cycle_ranges, // the ranges that move shown pixels
+    cycle_cut,
+    cycle_still_reason, // address of a NUL-terminated text (0: none)
+    cycle_cut_line,     // the same
+    cycle_times,        // address of frame_count + 1 doubles: the frames' starts and the end, s
+    cycle_delays,       // address of 2 frame_count 16-bit numbers: each frame's APNG delay
+    cycle_field_count
+};
+
 } // namespace
 
 struct cfw_session {
@@ -98,6 +124,12 @@ struct cfw_session {
     const celflip_description* described = nullptr; // until the next call on the decoder
     std::int32_t facts[describe_count] = {};
     std::int32_t fault[fault_count] = {};
+    // The colour cycle, once planned (the record is the decoder's).
+    const celflip_cycle* cycle = nullptr;
+    std::int32_t cycle_fields[cycle_field_count] = {};
+    std::vector<double> times;
+    std::vector<std::uint16_t> delays;
+    std::uint8_t colours[768 + 256] = {}; // a palette and its register map
 };
 
 namespace {
@@ -288,6 +320,79 @@ CFW_EXPORT const std::int32_t* cfw_describe_fault(cfw_session* s, int index) {
     f[fault_text] = address(e.text);
     f[fault_text_size] = static_cast<std::int32_t>(e.text_length);
     return f;
+}
+
+// Plans the colour cycle of the session's picture once its frames are all
+// out: CELFLIP_OK with cfw_cycle_fields filled in, or the status of
+// celflip_cycle_plan.
+CFW_EXPORT int cfw_cycle_plan(cfw_session* s) {
+    if (!s || !s->decoder) return CELFLIP_INVALID_ARGUMENT;
+    const celflip_cycle* c = nullptr;
+    const celflip_status status = celflip_cycle_plan(s->decoder, nullptr, &c);
+    s->cycle = c;
+    if (status != CELFLIP_OK) return status;
+    s->times.clear();
+    s->delays.clear();
+    for (std::size_t j = 0; j < c->frame_count; ++j) {
+        const celflip_cycle_frame& f = c->frames[j];
+        s->times.push_back(static_cast<double>(f.start_num) / static_cast<double>(f.start_den));
+        s->delays.push_back(f.delay_num);
+        s->delays.push_back(f.delay_den);
+    }
+    s->times.push_back(static_cast<double>(c->end_num) / static_cast<double>(c->end_den));
+    std::int32_t* f = s->cycle_fields;
+    f[cycle_moves] = c->moves;
+    f[cycle_frame_count] = static_cast<std::int32_t>(c->frame_count);
+    f[cycle_indexed] = c->indexed;
+    f[cycle_width] = c->width;
+    f[cycle_height] = c->height;
+    f[cycle_values] = address(c->values);
+    f[cycle_ranges] = static_cast<std::int32_t>(c->moving_range_count);
+    f[cycle_cut] = c->cut;
+    f[cycle_still_reason] = address(c->still_reason);
+    f[cycle_cut_line] = address(c->cut_line);
+    f[cycle_times] = address(s->times.data());
+    f[cycle_delays] = address(s->delays.data());
+    return CELFLIP_OK;
+}
+
+CFW_EXPORT const std::int32_t* cfw_cycle_fields(const cfw_session* s) {
+    return s ? s->cycle_fields : nullptr;
+}
+
+// The colours of the 256 registers at the start of frame `index` of the
+// loop (768 bytes), then the register map that draws its indexes (256).
+CFW_EXPORT const std::uint8_t* cfw_cycle_colours(cfw_session* s, int index) {
+    if (!s || !s->cycle || index < 0 || static_cast<std::size_t>(index) >= s->cycle->frame_count)
+        return nullptr;
+    const celflip_cycle_frame& f = s->cycle->frames[index];
+    if (celflip_cycle_palette_at(s->decoder, f.start_num, f.start_den, s->colours,
+                                 s->colours + 768) != CELFLIP_OK)
+        return nullptr;
+    return s->colours;
+}
+
+// Draws frame `index` of the loop in `format` (a celflip_pixel_format) into
+// the frame fields. Returns the status of celflip_cycle_frame_at.
+CFW_EXPORT int cfw_cycle_frame(cfw_session* s, int index, int format) {
+    if (!s || !s->cycle || index < 0 || static_cast<std::size_t>(index) >= s->cycle->frame_count)
+        return CELFLIP_INVALID_ARGUMENT;
+    const celflip_cycle_frame& at = s->cycle->frames[index];
+    celflip_frame frame;
+    const celflip_status status = celflip_cycle_frame_at(
+        s->decoder, at.start_num, at.start_den, static_cast<celflip_pixel_format>(format), &frame);
+    if (status != CELFLIP_OK) return status;
+    std::int32_t* f = s->fields;
+    f[field_number] = index;
+    f[field_width] = frame.width;
+    f[field_height] = frame.height;
+    f[field_pixels] = address(frame.pixels);
+    f[field_size] = static_cast<std::int32_t>(frame.size);
+    f[field_format] = frame.format;
+    f[field_palette] = address(frame.palette);
+    f[field_palette_size] = frame.palette_size;
+    f[field_transparent_index] = frame.has_transparent_colour ? frame.transparent_index : -1;
+    return status;
 }
 
 CFW_EXPORT void cfw_close(cfw_session* s) {

@@ -214,6 +214,44 @@ typedef struct celflip_skipped_form {
     uint32_t size;   /* its size field */
 } celflip_skipped_form;
 
+/* A DRNG cell that holds a record: a register (DIndex) or a fixed colour
+ * (DColor). */
+typedef struct celflip_range_cell {
+    int32_t cell;   /* its number, from the range's low to its high */
+    int32_t reg;    /* the register in it; -1 for a fixed colour */
+    uint8_t rgb[3]; /* the fixed colour (zeros for a register) */
+} celflip_range_cell;
+
+/* A colour range: a CRNG (Deluxe Paint), CCRT (Graphicraft) or DRNG (DPaint
+ * IV) chunk, which names colour registers whose colours rotate while the
+ * pixels stay put. */
+typedef struct celflip_range {
+    char chunk[4];   /* "CRNG", "CCRT" or "DRNG" */
+    uint64_t offset; /* where its header starts in the input */
+    /* "active" (it cycles), "inactive" (it says it does not: unused ranges
+     * look so) or "ignored" (damaged or unusable, why_ignored says why:
+     * "short chunk", "reserved flag bits", "rate out of range", "low above
+     * high", "registers past the palette", "direction out of range",
+     * "negative time", "min above max", "cell outside min..max", "cell
+     * twice"; "" otherwise). */
+    const char* state;
+    const char* why_ignored;
+    /* "up" (each colour moves to the next higher register, the highest's
+     * to the lowest), "down" (the opposite; a CCRT of direction 1 turns so)
+     * or "cells" (a DRNG: in rising cell number). */
+    const char* direction;
+    int32_t low, high; /* first and last register (DRNG: first and last cell) */
+    /* Seconds a step takes at 60 Hz, exactly: step_num / step_den in lowest
+     * terms (16384 / (60 x rate), or a CCRT's seconds and microseconds);
+     * 0 / 1 for a range that never steps. */
+    uint64_t step_num, step_den;
+    uint32_t rate, flags;          /* as stored (CRNG and DRNG) */
+    int32_t ccrt_direction;        /* as stored (CCRT: 1, -1 or 0) */
+    int64_t seconds, microseconds; /* as stored (CCRT) */
+    size_t cell_count;             /* DRNG: its cells, in rising cell number */
+    const celflip_range_cell* cells;
+} celflip_range;
+
 /* What a decoder has found out about its input: the facts its report shows.
  * They grow as frames are decoded; after CELFLIP_END they cover the whole
  * input. Strings are NUL-terminated and fixed ("ILBM", "HAM6", ...). */
@@ -264,11 +302,128 @@ typedef struct celflip_description {
      * names it ("RGBA 8 bits", "RL7 8 bits", "Rgb32 32 bits with alpha");
      * NULL for the other families. */
     const char* coding;
+    /* The colour ranges of the first picture's FORM (of an ANIM: its first
+     * frame's), in file order, judged with the first picture's colour
+     * registers (2 to the planes, 32 for Extra-Half-Brite, 16 for HAM6, 64
+     * for HAM8, none for true colour); the report names their chunks as
+     * ones it does not read. At most 64 are kept; later ones are counted in
+     * ranges_left_out. An ANIM's ranges are listed, never played. */
+    size_t range_count;
+    const celflip_range* ranges;
+    uint32_t ranges_left_out;
 } celflip_description;
 
 /* The decoder's description of its input so far; valid until the next call
  * on the decoder. NULL for a null decoder or when there is no memory for it. */
 CELFLIP_API const celflip_description* celflip_describe(celflip_decoder* decoder);
+
+/* Colour cycling: a picture whose ranges turn colours its pixels show
+ * plays as its artist made it move. The calls below take the picture a
+ * decoder has read: call them once celflip_next_frame has returned
+ * CELFLIP_END for want of frames (the ranges may follow the picture's BODY
+ * in an animation). Times are exact: t is t_num / t_den seconds (t_den not
+ * 0) from the start of the cycle, when every range stands as the file has
+ * it; a range makes its k-th step at k times its step time, and at that
+ * instant the new colours hold. Several ranges turn in file order, each
+ * from the colours the ones before it left; Extra-Half-Brite halves follow
+ * their registers. An animation (ANIM) is not cycled. */
+typedef struct celflip_cycle_options {
+    /* The clock the ranges' rates count ticks of: 60 (NTSC: DPaint's "60
+     * per second", the default) or 50 (PAL Amigas). */
+    int32_t clock_hz;
+    /* The speed: every time is multiplied by speed_den / speed_num (both 1
+     * to 65535; 1 / 1). */
+    uint32_t speed_num, speed_den;
+    /* The loop is written with at most this many frames (1 to 8191; 1000):
+     * a longer one is cut, and an animation of it jumps back to its start. */
+    uint32_t max_frames;
+} celflip_cycle_options;
+
+/* Fills in the defaults shown above. */
+CELFLIP_API void celflip_cycle_options_init(celflip_cycle_options* options);
+
+/* A frame of the loop. */
+typedef struct celflip_cycle_frame {
+    uint64_t start_num, start_den; /* when it starts, in seconds, exactly */
+    /* How long it shows, in an APNG's 16-bit terms: delay_num / delay_den
+     * seconds, exact where they hold it, else aimed at the frame's exact end
+     * so that the frames never drift from their times. */
+    uint16_t delay_num, delay_den;
+} celflip_cycle_frame;
+
+typedef struct celflip_cycle {
+    int32_t moves; /* 1 when the picture visibly cycles: more than one frame */
+    /* Why it does not, when moves is 0: "no picture", "an animation",
+     * "several pictures", "no range cycles", "per-line palettes" or "no
+     * pixel shows a colour its ranges turn"; NULL when it moves. */
+    const char* still_reason;
+    /* The ranges that change shown pixels; the others turn only registers
+     * no pixel shows (or colours all alike) and are left out of the loop. */
+    size_t moving_range_count;
+    /* The frames of one loop as written (at least 1); frame j shows from
+     * its start to the next one's, the last to end. Consecutive steps that
+     * show the same colours make one frame. */
+    size_t frame_count;
+    const celflip_cycle_frame* frames;
+    uint64_t end_num, end_den;
+    /* The whole loop: after period_num / period_den seconds every moving
+     * range is back where it began (period_known 0: too long to hold in 64
+     * bits); loop_frames of its steps (0 when not counted). */
+    int32_t period_known;
+    uint64_t period_num, period_den;
+    uint64_t loop_frames;
+    /* 1 when the loop has more frames than max_frames: the frames stop
+     * there, and cut_line says so as the command line reports it ("cycle
+     * loop of N frames (T s) cut to M frames (t s)"); "" otherwise. */
+    int32_t cut;
+    const char* cut_line;
+    /* 1 when frames drawn as CELFLIP_INDEXED8 come as indexes through the
+     * still picture's palette (a palette picture whose moving ranges hold
+     * no DColor cell): one palette serves every frame. Otherwise they come
+     * in colours (HAM, where a base register changes whole rows, included). */
+    int32_t indexed;
+    /* Register r's pixels change when bit r % 8 of byte r / 8 is set. */
+    uint8_t moving_registers[32];
+    /* The picture's pixel values, one byte a pixel, rows top-down, width
+     * bytes each, for a picture drawn through its palette: a player repaints
+     * the pixels whose registers move with celflip_cycle_palette_at's
+     * colours. NULL for HAM (its values are not registers) and for a
+     * picture that is not held (no picture, true colour). */
+    const uint8_t* values;
+    int32_t width, height;
+} celflip_cycle;
+
+/* Plans the cycle of the decoder's picture and points *cycle at it (valid
+ * until the next celflip_cycle_plan or celflip_close). options may be null
+ * for the defaults. Returns CELFLIP_OK, also for a picture that does not
+ * move; CELFLIP_INVALID_ARGUMENT for a null decoder or cycle, options out of
+ * range, or a decoder that has not read its whole input; or
+ * CELFLIP_OUT_OF_MEMORY. */
+CELFLIP_API celflip_status celflip_cycle_plan(celflip_decoder* decoder,
+                                              const celflip_cycle_options* options,
+                                              const celflip_cycle** cycle);
+
+/* The colours of the 256 registers at time t, red, green and blue each, in
+ * palette[768]; and, when `registers` is not null, in registers[256] the
+ * register of the still picture whose colour each register shows (the map
+ * that draws indexed frames; each register itself when the cycle is not
+ * indexed). Returns CELFLIP_OK, or CELFLIP_INVALID_ARGUMENT (no plan, a null
+ * palette, t_den 0). */
+CELFLIP_API celflip_status celflip_cycle_palette_at(celflip_decoder* decoder, uint64_t t_num,
+                                                    uint64_t t_den, uint8_t* palette,
+                                                    uint8_t* registers);
+
+/* Draws the picture as it shows at time t into *frame, valid until the
+ * next call on the decoder. CELFLIP_INDEXED8 gives indexes through the still
+ * picture's palette when the cycle is indexed, else RGB24 (RGBA32 with
+ * transparency); the other formats come as asked. The frame's number and
+ * delay are 0. Returns CELFLIP_OK, CELFLIP_INVALID_ARGUMENT (no plan, a null
+ * frame, t_den 0, an unknown format), CELFLIP_UNSUPPORTED (a picture the
+ * cycle does not hold: values is NULL and it is not HAM) or
+ * CELFLIP_OUT_OF_MEMORY. */
+CELFLIP_API celflip_status celflip_cycle_frame_at(celflip_decoder* decoder, uint64_t t_num,
+                                                  uint64_t t_den, celflip_pixel_format format,
+                                                  celflip_frame* frame);
 
 /* Receives the bytes of an encoded file, in order, in one or more pieces.
  * Returns nonzero when it took them all, 0 to stop the encoding. */

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/cycle_state.h"
 #include "celflip/celflip.h"
 #include "convert/convert.h"
 #include "core/report.h"
@@ -24,6 +25,7 @@ struct celflip_decoder {
     celflip_description description{};
     std::vector<celflip_fault_entry> faults;
     std::vector<celflip_skipped_form> skipped_forms;
+    celflip::api_cycle_state cycling; // the ranges described and the cycle planned
 };
 
 namespace celflip {

@@ -77,6 +77,7 @@ void fill_description(celflip_decoder& d) {
     out.skipped_forms_left_out = facts.skipped_forms_left_out;
     out.no_picture = facts.no_picture;
     out.coding = facts.coding.empty() ? nullptr : facts.coding.c_str();
+    describe_ranges(state, d.cycling, out);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/frame_png.h"
+#include "api/png_ranges.h"
 #include "celflip/celflip.h"
 #include "output/png.h"
 
@@ -19,8 +20,11 @@ extern "C" celflip_status celflip_write_png(const celflip_decoder* decoder,
         for (std::size_t i = 0; i < texts.size(); ++i) celflip_text_at(decoder, i, &texts[i]);
         std::vector<std::uint8_t> file;
         celflip::png_method used = celflip::png_method::deflate;
-        const celflip::write_status status = celflip::encode_smallest_png(
-            image, celflip::png_metadata_of(*frame, texts.data(), texts.size()), file, used);
+        celflip::png_metadata metadata =
+            celflip::png_metadata_of(*frame, texts.data(), texts.size());
+        celflip::add_range_chunk(decoder, *frame, metadata);
+        const celflip::write_status status =
+            celflip::encode_smallest_png(image, metadata, file, used);
         if (!status.ok())
             return status.fault == celflip::write_fault::out_of_memory ? CELFLIP_OUT_OF_MEMORY
                                                                        : CELFLIP_INVALID_ARGUMENT;

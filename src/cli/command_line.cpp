@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+#include "cli/cycle_options.h"
+
 namespace celflip {
 namespace {
 
@@ -145,6 +147,11 @@ std::string set_describe(run_settings& s, std::string_view) {
     return {};
 }
 
+std::string set_cycle(run_settings& s, std::string_view) {
+    s.convert.cycle = true;
+    return {};
+}
+
 constexpr option_entry options[] = {
     {"--format", 0, "bmp|png|apng",
      "bmp: one 24-bit BMP file a frame (the default);\n"
@@ -157,7 +164,31 @@ constexpr option_entry options[] = {
      "file's path below a folder named stays as its\n"
      "subfolders",
      set_output_dir},
-    {"--fps", 0, "N", "in an APNG, show frames of time 0 for 1/N s (60)", set_fps},
+    {"--fps", 0, "N",
+     "in an APNG, show the frames whose ANHD time is 0\n"
+     "(as fast as possible) for 1/N s (default 60); it\n"
+     "changes no other frame's time: see --speed",
+     set_fps},
+    {"--speed", 0, "FACTOR",
+     "play an APNG FACTOR times as fast (0.5: half as\n"
+     "fast): every time of an animation or a colour\n"
+     "cycle is multiplied by 1/FACTOR (0.001 to 1000)",
+     [](run_settings& s, std::string_view value) { return set_speed(s.convert, value); }},
+    {"--cycle", 0, nullptr,
+     "play a picture's colour cycling (CRNG, CCRT, DRNG):\n"
+     "with --format apng one looping APNG of the whole\n"
+     "cycle, with png or bmp one file a frame of its\n"
+     "loop; a picture that does not cycle is written\n"
+     "still, an animation as without --cycle",
+     set_cycle},
+    {"--cycle-frames", 0, "N",
+     "cut the cycle's loop after N frames (default 1000,\n"
+     "at most 8191)",
+     [](run_settings& s, std::string_view value) { return set_cycle_frames(s.convert, value); }},
+    {"--cycle-clock", 0, "HZ",
+     "count the ranges' rates at 50 Hz (PAL Amigas) or\n"
+     "60 (the default)",
+     [](run_settings& s, std::string_view value) { return set_cycle_clock(s.convert, value); }},
     {"--frame-names", 0, "PATTERN",
      "name the files by PATTERN: %s the name up to its\n"
      "first dot, %n the whole name, %d or %04d the frame\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/frame_png.h"
+#include "api/png_ranges.h"
 #include "celflip/celflip.h"
 #include "cli/convert_png.h"
 #include "cli/decoding.h"
@@ -66,15 +67,19 @@ struct apng_pass {
     std::vector<std::int32_t> numbers; // of the frames in the animation
     std::int32_t width = 0, height = 0;
     bool failed = false;
+    const celflip_decoder* decoder = nullptr; // for the colour ranges of a still picture
 
     // Adds a frame; false when it cannot join the animation's layout. Frames
     // before `replayed_through` were reported by the first pass.
     bool add(const celflip_frame& frame, std::int32_t replayed_through) {
         write_status status;
-        const apng_encoder::outcome added = animation.add(
-            image_of(frame),
-            numbers.empty() ? png_metadata_of(frame, texts.data(), texts.size()) : png_metadata{},
-            frame.delay_jiffies, status);
+        png_metadata metadata;
+        if (numbers.empty()) {
+            metadata = png_metadata_of(frame, texts.data(), texts.size());
+            add_range_chunk(decoder, frame, metadata);
+        }
+        const apng_encoder::outcome added =
+            animation.add(image_of(frame), metadata, frame.delay_jiffies, status);
         if (added == apng_encoder::outcome::other_layout) return false;
         if (added == apng_encoder::outcome::added) {
             if (numbers.empty()) {
@@ -108,7 +113,8 @@ struct apng_pass {
         bmp_writer_state writer;
         announce_file(writer, name, out);
         std::vector<std::uint8_t> file;
-        const write_status status = animation.finish(options.zero_time_fps, true, file);
+        const write_status status = animation.finish(
+            options.zero_time_fps, true, file, make_fraction(options.speed.den, options.speed.num));
         if (!status.ok()) {
             report_encode_error(name, status.detail, options.sink, out);
             failed = true;
@@ -136,6 +142,7 @@ pass_result run_pass(bytes input, std::string_view path, const convert_options& 
         options,
         output_file_name(output_base(path, options.output_dir, {}), options.names, -1, ".png"),
         decoder_texts(decoder), layout, gate, out);
+    pass.decoder = decoder;
     celflip_frame frame;
     celflip_status status;
     while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK) {

@@ -7,6 +7,7 @@
 
 #include "celflip/celflip.h"
 #include "cli/bmp_frames.h"
+#include "cli/convert_cycle.h"
 #include "cli/convert_png.h"
 #include "cli/decoding.h"
 #include "cli/output_names.h"
@@ -16,6 +17,7 @@
 namespace celflip {
 
 int convert_bytes(bytes input, std::string_view path, const convert_options& options, report& out) {
+    if (options.cycle) return convert_cycle(input, path, options, out);
     if (options.format == output_format::apng) return convert_to_apng(input, path, options, out);
     if (options.format == output_format::png) return convert_to_png(input, path, options, out);
     bmp_frame_writer writer(options.sink, options.bmp_writer_thread);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api/frame_png.h"
+#include "api/png_ranges.h"
 #include "celflip/celflip.h"
 #include "cli/convert_png.h"
 #include "cli/decoding.h"
@@ -148,8 +149,9 @@ void hold_line(void* context, const char* line, std::size_t length) {
 class png_frames {
   public:
     png_frames(const convert_options& options, std::string base, std::vector<celflip_text> texts,
-               report& out)
-        : options_(options), base_(std::move(base)), texts_(std::move(texts)), out_(out) {}
+               report& out, const celflip_decoder* decoder = nullptr)
+        : options_(options), base_(std::move(base)), texts_(std::move(texts)), out_(out),
+          decoder_(decoder) {}
     ~png_frames() { pool_.reset(); } // the workers are joined before the jobs go
 
     // Takes the next frame, after the decoder's lines held in `held`.
@@ -158,6 +160,7 @@ class png_frames {
         job->name = output_file_name(base_, options_.names, frame.number, ".png");
         job->image = image_of(frame);
         job->metadata = png_metadata_of(frame, texts_.data(), texts_.size());
+        add_range_chunk(decoder_, frame, job->metadata);
         job->lines.clear();
         job->lines.swap(held); // held is empty again
         report lines;          // no sink: the lines are kept in its text
@@ -238,6 +241,7 @@ class png_frames {
     std::deque<std::unique_ptr<frame_job>> in_flight_, spare_;
     std::optional<encoder_pool> pool_;
     bool failed_ = false;
+    const celflip_decoder* decoder_; // for the colour ranges of a still picture
 };
 
 } // namespace
@@ -259,7 +263,7 @@ int convert_to_png(bytes input, std::string_view path, const convert_options& op
     celflip_status status;
     {
         png_frames frames(options, output_base(path, options.output_dir, {}),
-                          decoder_texts(decoder), out);
+                          decoder_texts(decoder), out, decoder);
         celflip_frame frame;
         while ((status = celflip_next_frame(decoder, &frame)) == CELFLIP_OK)
             frames.put(frame, held);

@@ -51,6 +51,12 @@ bool keep_facts(celflip_decoder* decoder, input_facts& facts) {
         const celflip_skipped_form& s = d->skipped_forms[i];
         f.skipped_forms.push_back({std::string(s.type, 4), s.offset, s.size});
     }
+    for (std::size_t i = 0; i < d->range_count; ++i) {
+        const celflip_range& r = d->ranges[i];
+        f.ranges.push_back({std::string(r.chunk, 4), r.offset, r.state, r.why_ignored, r.direction,
+                            r.low, r.high, r.step_num, r.step_den});
+    }
+    f.ranges_left_out = d->ranges_left_out;
     f.no_picture = text_or_none(d->no_picture);
     f.coding = text_or_none(d->coding);
     celflip_text text;

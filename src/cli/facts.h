@@ -26,6 +26,15 @@ struct skipped_form_fact {
     std::uint32_t size = 0;
 };
 
+// A colour range (CRNG, CCRT, DRNG) as the description judges it.
+struct range_fact {
+    std::string chunk;
+    std::uint64_t offset = 0;
+    std::string state, why_ignored, direction;
+    std::int32_t low = 0, high = 0;
+    std::uint64_t step_num = 0, step_den = 1; // seconds a step takes at 60 Hz
+};
+
 struct text_fact {
     std::string id;    // NAME, AUTH, "(c) ", ANNO
     std::string bytes; // as the file holds them (Latin-1)
@@ -45,6 +54,8 @@ struct input_facts {
     std::uint64_t faults_left_out = 0;
     celflip_status worst = CELFLIP_OK;
     std::vector<skipped_form_fact> skipped_forms;
+    std::vector<range_fact> ranges;
+    std::uint32_t ranges_left_out = 0;
     std::optional<std::string> no_picture, coding;
     std::vector<text_fact> texts;
     // Set by the conversion, not the library: the line that said why the

@@ -5,6 +5,7 @@
 
 #include "cli/frame_files.h"
 #include "cli/output_names.h"
+#include "core/exact_time.h"
 #include "core/geometry.h"
 
 namespace celflip {
@@ -46,6 +47,15 @@ struct convert_options {
     // copy and two thread wake-ups a frame cost more than the overlap saved
     // (bench/RESULTS.md), the writes being mostly the kernel's own work.
     bool bmp_writer_thread = false;
+    // --cycle: a picture's colour cycling, one loop of it, instead of the
+    // still picture (convert_cycle.cpp); --cycle-frames N cuts the loop
+    // after N frames, --cycle-clock 50 counts the ranges' rates at 50 Hz.
+    bool cycle = false;
+    std::uint32_t cycle_frames = 1000;
+    std::int32_t cycle_clock = 60;
+    // --speed FACTOR: every time of an APNG (ANIM frames, colour cycling)
+    // multiplied by 1 / speed.
+    fraction speed{1, 1};
     // --frame-names, and the addition of an input whose names were taken.
     name_rule names;
     std::int32_t max_frames = 0; // --max-frames; 0: every frame

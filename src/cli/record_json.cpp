@@ -151,6 +151,19 @@ std::string json_file_record(const file_record& record) {
     for (const skipped_form_fact& s : f.skipped_forms)
         skipped.push_back({{"type", latin1(s.type)}, {"offset", s.offset}, {"size", s.size}});
     r["skipped_forms"] = std::move(skipped);
+    json ranges = json::array();
+    for (const range_fact& g : f.ranges)
+        ranges.push_back(
+            {{"chunk", latin1(g.chunk)},
+             {"offset", g.offset},
+             {"state", g.state},
+             {"why_ignored", g.why_ignored.empty() ? json(nullptr) : json(g.why_ignored)},
+             {"direction", g.direction},
+             {"low", g.low},
+             {"high", g.high},
+             {"step_seconds", {g.step_num, g.step_den}}});
+    r["colour_ranges"] = std::move(ranges);
+    r["colour_ranges_left_out"] = f.ranges_left_out;
     json outputs = json::array();
     std::uint64_t bytes_out = 0;
     for (const written_file& w : job.written.files) {

@@ -17,6 +17,7 @@
 #include "core/image.h"
 #include "core/pixels.h"
 #include "core/status.h"
+#include "decode/colour_ranges.h"
 #include "decode/deep.h"
 #include "decode/line_palettes.h"
 #include "render/indexes.h"
@@ -40,6 +41,9 @@ struct walk_state {
     // Pictures of the other families (Maya, CD-i, RGFX) read so far; after
     // one, the walk goes on to the next group of the file.
     std::int32_t family_pictures = 0;
+    // Nested FORM headers met, counted up to 2: while it is at most 1 the
+    // walk is in the first picture's FORM (an ANIM's first frame).
+    std::int32_t nested_forms = 0;
 };
 
 // How far the latest picture header has got.
@@ -193,6 +197,9 @@ struct run_state {
     frame_buffers buffers;
     fault_record faults;
     input_description description;
+    // The colour ranges (CRNG, CCRT, DRNG) of the first picture's FORM, as
+    // the walk met them (convert/colour_ranges.h).
+    range_chunks ranges;
     // Largest buffer a picture header may ask for (planar buffer or pixel array).
     std::int64_t max_buffer_bytes = default_max_buffer_bytes;
     // Set from another thread to stop the conversion: the walk looks at it

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "convert/colour_ranges.h"
 #include "convert/faults.h"
 #include "convert/handlers.h"
 #include "iff/chunk_ids.h"
@@ -23,6 +24,7 @@ constexpr std::int64_t form_position_ceiling = std::int64_t{1} << 40;
 
 void handle_form(walk_state& walk, fault_record& faults, const chunk& c, report& out) {
     walk.form_position = std::min(walk.form_position + 8 + c.size, form_position_ceiling);
+    walk.nested_forms = std::min(walk.nested_forms + 1, 2);
     say(out, "-----------------");
     say(out, "Loading Frame ", walk.frame_number);
     say(out, "--> ID  : ", c.id);
@@ -195,6 +197,7 @@ constexpr entry handlers[] = {
 frame_outcome dispatch(run_state& state, const chunk& c, report& out) {
     for (const auto& e : handlers)
         if (same_id(c.id, e.id)) return e.handle(state, c, out);
+    keep_colour_range(state, c); // reported as the chunks the walk does not read
     handle_unknown(state.faults, c, out);
     return frame_outcome::none;
 }

@@ -24,8 +24,6 @@ constexpr std::uint32_t half_brite_first = 32;
 // Inclusion-exclusion over the distinct step times counts the instants of
 // a loop; past this many it is not tried (2^12 subsets).
 constexpr std::size_t most_counted_step_times = 12;
-constexpr std::uint64_t apng_most = 65535;
-constexpr std::uint64_t milliseconds_a_second = 1000;
 
 bool active(const colour_range& range) {
     return range.state == range_state::active && range.step.num != 0 && cycle_positions(range) > 0;
@@ -133,18 +131,6 @@ bool same_shown_colours(const palette_table& a, const palette_table& b, const re
     for (std::uint32_t r = 0; r < registers_in_all; ++r)
         if (shown.has(r) && !same(a[r], b[r])) return false;
     return true;
-}
-
-// The delay of a frame that cannot be written exactly: aims at the frame's
-// exact end from what has been written so far.
-frame_delay aimed_delay(const fraction& end, const fraction& written) {
-    if (compare(end, written) <= 0) return {1, static_cast<std::uint16_t>(apng_most)};
-    const fraction target = subtract(end, written).value_or(fraction{});
-    std::uint64_t den = apng_most;
-    if (compare(target, fraction{1, 1}) >= 0)
-        den = std::max<std::uint64_t>(1, floor_quotient(fraction{apng_most, 1}, target));
-    const std::uint64_t num = std::clamp<std::uint64_t>(round_product(target, den), 1, apng_most);
-    return {static_cast<std::uint16_t>(num), static_cast<std::uint16_t>(den)};
 }
 
 } // namespace
@@ -264,22 +250,9 @@ register_set moving_registers(std::span<const colour_range> ranges, const cycle_
 }
 
 std::vector<frame_delay> apng_delays(const cycle_loop& loop) {
-    std::vector<frame_delay> delays;
-    delays.reserve(loop.starts.size());
-    fraction written{};
-    for (std::size_t j = 0; j < loop.starts.size(); ++j) {
-        const fraction end = j + 1 < loop.starts.size() ? loop.starts[j + 1] : loop.end;
-        const auto exact = subtract(end, loop.starts[j]);
-        frame_delay delay;
-        if (exact && exact->num >= 1 && exact->num <= apng_most && exact->den <= apng_most)
-            delay = {static_cast<std::uint16_t>(exact->num),
-                     static_cast<std::uint16_t>(exact->den)};
-        else
-            delay = aimed_delay(end, written);
-        written = add_narrowed(written, make_fraction(delay.num, delay.den));
-        delays.push_back(delay);
-    }
-    return delays;
+    std::vector<fraction> boundaries = loop.starts;
+    boundaries.push_back(loop.end);
+    return sixteen_bit_delays(boundaries);
 }
 
 std::string cut_report_line(const cycle_loop& loop) {
@@ -292,17 +265,6 @@ std::string cut_report_line(const cycle_loop& loop) {
     line += " cut to " + std::to_string(loop.starts.size()) + " frames (" + seconds_text(loop.end) +
             " s)";
     return line;
-}
-
-std::string seconds_text(const fraction& t) {
-    const std::uint64_t ms = round_product(t, milliseconds_a_second);
-    std::string text = std::to_string(ms / milliseconds_a_second);
-    std::uint64_t rest = ms % milliseconds_a_second;
-    if (rest == 0) return text;
-    std::string digits = std::to_string(rest);
-    digits.insert(0, 3 - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    return text + "." + digits;
 }
 
 } // namespace celflip

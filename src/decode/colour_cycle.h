@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "core/exact_time.h"
 #include "core/image.h"
 #include "decode/colour_ranges.h"
-#include "decode/exact_time.h"
 
 namespace celflip {
 
@@ -117,21 +117,10 @@ cycle_loop plan_cycle_loop(std::span<const colour_range> ranges, const palette_t
 register_set moving_registers(std::span<const colour_range> ranges, const cycle_loop& loop,
                               bool half_brite);
 
-// An APNG frame delay, delay_num / delay_den seconds; den is never 0 (which
-// APNG reads as 1/100).
-struct frame_delay {
-    std::uint16_t num = 1;
-    std::uint16_t den = 1;
-};
-
-// The delays of the loop's frames. Frame j lasts d = e(j+1) - e(j); when d
-// in lowest terms has both terms at most 65535 it is written as it is
-// (every real picture examined: denominators 30 to 61425). Otherwise the
-// frame aims at its exact end: target = e(j+1) minus the delays written so
-// far; den = 65535 when target < 1, else floor(65535 / target) (at least 1);
-// num = round(target x den), from 1 to 65535. Every frame boundary then
-// stays within 1 / (2 den) s of exact, with no drift over the loop (a frame
-// longer than 65535 s, which APNG cannot hold, is written as 65535 s).
+// The delays of the loop's frames (sixteen_bit_delays of core/exact_time.h
+// over the frames' starts and the loop's end): exact where they fit APNG's
+// 16-bit terms (every real picture examined: denominators 30 to 61425),
+// else aimed at each frame's exact end, without drift.
 std::vector<frame_delay> apng_delays(const cycle_loop& loop);
 
 // The report line for a cut loop, "cycle loop of N frames (T s) cut to M
@@ -139,8 +128,5 @@ std::vector<frame_delay> apng_delays(const cycle_loop& loop);
 // when it is not known, and "(T s)" is left out when T is not. Empty when
 // the loop is whole.
 std::string cut_report_line(const cycle_loop& loop);
-
-// Seconds to the millisecond, rounded, without trailing zeros: "4.48", "3.2", "0.017", "60".
-std::string seconds_text(const fraction& t);
 
 } // namespace celflip

@@ -36,6 +36,10 @@ fraction rate_step(std::uint16_t rate, std::int32_t clock_hz) {
     return make_fraction(rate_step_a_tick, clock * rate);
 }
 
+fraction scaled(const fraction& step, const range_context& context) {
+    return multiply(step, context.time_scale).value_or(fraction{});
+}
+
 colour_range ignored(colour_range range, const char* why) {
     range.state = range_state::ignored;
     range.why_ignored = why;
@@ -60,7 +64,7 @@ colour_range read_crng(bytes data, const range_context& context) {
     range.low = u8_at(data, crng_at_low);
     range.high = u8_at(data, crng_at_high);
     range.turn = (range.flags & range_flag_reverse) != 0 ? range_turn::down : range_turn::up;
-    range.step = rate_step(range.rate, context.clock_hz);
+    range.step = scaled(rate_step(range.rate, context.clock_hz), context);
     if (data.size() < crng_bytes) return ignored(range, range_short_chunk);
     // Every uninitialised CRNG seen in real files had reserved bits set; a
     // garbage pad word alone occurs on plausible ranges and is kept.
@@ -86,9 +90,10 @@ colour_range read_ccrt(bytes data, const range_context& context) {
     range.turn = range.direction == ccrt_down ? range_turn::down : range_turn::up;
     if (range.seconds >= 0 && range.microseconds >= 0)
         range.step =
-            make_fraction(static_cast<std::uint64_t>(range.seconds) * microseconds_a_second +
-                              static_cast<std::uint64_t>(range.microseconds),
-                          microseconds_a_second);
+            scaled(make_fraction(static_cast<std::uint64_t>(range.seconds) * microseconds_a_second +
+                                     static_cast<std::uint64_t>(range.microseconds),
+                                 microseconds_a_second),
+                   context);
     if (data.size() < ccrt_bytes) return ignored(range, range_short_chunk);
     if (range.direction != ccrt_down && range.direction != ccrt_up && range.direction != ccrt_still)
         return ignored(range, range_bad_direction);
@@ -105,7 +110,7 @@ colour_range read_drng(bytes data, const range_context& context) {
     range.high = u8_at(data, drng_at_max);
     range.rate = be16_at(data, drng_at_rate);
     range.flags = be16_at(data, drng_at_flags);
-    range.step = rate_step(range.rate, context.clock_hz);
+    range.step = scaled(rate_step(range.rate, context.clock_hz), context);
     const std::size_t ntrue = u8_at(data, drng_at_ntrue), nregs = u8_at(data, drng_at_nregs);
     const std::size_t colours_at = drng_head_bytes;
     const std::size_t indexes_at = colours_at + drng_colour_bytes * ntrue;

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/exact_time.h"
 #include "core/fourcc.h"
 #include "core/image.h"
-#include "decode/exact_time.h"
 
 namespace celflip {
 
@@ -130,6 +130,9 @@ struct range_context {
     std::int32_t registers = 0; // colour_registers() of the picture
     bool pbm = false;           // FORM PBM: the active bit is not read
     std::int32_t clock_hz = ntsc_cycle_clock;
+    // Every step time multiplied by this: 1 / the speed a player asks for.
+    // A step that does not fit 64 bits so scaled becomes 0 (never steps).
+    fraction time_scale{1, 1};
 };
 
 // The colour registers a range may name: 2^planes for 1 to 8 planes, 32 for

@@ -42,21 +42,24 @@ std::vector<std::uint8_t> image_data(bytes file) {
     return out;
 }
 
+// An ANHD time as it stands: jiffies / 60 s, or 1 / zero_time_fps s for 0.
+frame_delay anhd_delay(std::int32_t jiffies, std::int32_t zero_time_fps) {
+    if (jiffies > 0)
+        return {static_cast<std::uint16_t>(std::min(jiffies, longest_delay)),
+                static_cast<std::uint16_t>(jiffies_a_second)};
+    return {1, static_cast<std::uint16_t>(std::clamp(zero_time_fps, 1, longest_delay))};
+}
+
 void append_fctl(std::vector<std::uint8_t>& file, std::uint32_t sequence,
-                 const pixel_rectangle& area, std::int32_t jiffies, std::int32_t zero_time_fps) {
+                 const pixel_rectangle& area, const frame_delay& delay) {
     std::vector<std::uint8_t> data;
     put_be32(data, sequence);
     put_be32(data, static_cast<std::uint32_t>(area.width));
     put_be32(data, static_cast<std::uint32_t>(area.height));
     put_be32(data, static_cast<std::uint32_t>(area.x));
     put_be32(data, static_cast<std::uint32_t>(area.y));
-    if (jiffies > 0) {
-        put_be16(data, static_cast<std::uint16_t>(std::min(jiffies, longest_delay)));
-        put_be16(data, static_cast<std::uint16_t>(jiffies_a_second));
-    } else {
-        put_be16(data, 1);
-        put_be16(data, static_cast<std::uint16_t>(std::clamp(zero_time_fps, 1, longest_delay)));
-    }
+    put_be16(data, delay.num);
+    put_be16(data, delay.den);
     data.push_back(dispose_none);
     data.push_back(blend_source);
     append_png_chunk(file, "fcTL", data);
@@ -185,6 +188,16 @@ apng_encoder::outcome apng_encoder::add(const frame_image& picture, const png_me
     return outcome::failed;
 }
 
+apng_encoder::outcome apng_encoder::add(const frame_image& picture, const png_metadata& metadata,
+                                        const frame_delay& shown_for, write_status& status) {
+    const outcome added = add(picture, metadata, 0, status);
+    if (added == outcome::added) {
+        parts_.back().own_delay = true;
+        parts_.back().delay = shown_for;
+    }
+    return added;
+}
+
 apng_encoder::outcome apng_encoder::add_frame(const frame_image& picture,
                                               const png_metadata& metadata, std::int32_t jiffies,
                                               write_status& status) {
@@ -238,11 +251,12 @@ bool apng_encoder::ends_with_loop_frames() const {
 }
 
 write_status apng_encoder::finish(std::int32_t zero_time_fps, bool drop_loop_frames,
-                                  std::vector<std::uint8_t>& file) const {
+                                  std::vector<std::uint8_t>& file,
+                                  const fraction& time_scale) const {
     file.clear();
     if (parts_.empty()) return {write_fault::bad_picture, apng_no_frame};
     try {
-        assemble(zero_time_fps, drop_loop_frames, file);
+        assemble(zero_time_fps, drop_loop_frames, time_scale, file);
         return write_ok;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -251,17 +265,35 @@ write_status apng_encoder::finish(std::int32_t zero_time_fps, bool drop_loop_fra
     return out_of_memory_status;
 }
 
+// Each frame shows until the next one's time has passed (or for its own
+// delay); scaled, the times become exact fractions and their delays follow
+// the 16-bit rule over the frames' boundaries.
+std::vector<frame_delay> apng_encoder::delays(std::size_t kept, std::int32_t zero_time_fps,
+                                              const fraction& time_scale) const {
+    std::vector<frame_delay> out;
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t next = k + 1 < parts_.size() ? k + 1 : k;
+        out.push_back(parts_[k].own_delay ? parts_[k].delay
+                                          : anhd_delay(parts_[next].jiffies, zero_time_fps));
+    }
+    if (time_scale == fraction{1, 1}) return out;
+    std::vector<fraction> boundaries{fraction{}};
+    for (const frame_delay& d : out) {
+        const fraction scaled = multiply(make_fraction(d.num, d.den), time_scale)
+                                    .value_or(fraction{delay_term_most, 1});
+        boundaries.push_back(add_narrowed(boundaries.back(), scaled));
+    }
+    return sixteen_bit_delays(boundaries);
+}
+
 void apng_encoder::assemble(std::int32_t zero_time_fps, bool drop_loop_frames,
-                            std::vector<std::uint8_t>& file) const {
+                            const fraction& time_scale, std::vector<std::uint8_t>& file) const {
     if (parts_.size() == 1) {
         file = first_file_;
         return;
     }
     const std::size_t kept = parts_.size() - (drop_loop_frames && ends_with_loop_frames() ? 2 : 0);
-    // Each frame shows until the next one's time has passed.
-    const auto shown_for = [&](std::size_t k) {
-        return k + 1 < parts_.size() ? parts_[k + 1].jiffies : parts_[k].jiffies;
-    };
+    const std::vector<frame_delay> shown_for = delays(kept, zero_time_fps, time_scale);
     const std::vector<png_chunk> chunks = png_chunks(first_file_);
     file.assign(png_signature, png_signature + png_signature_bytes);
     std::size_t c = 0;
@@ -272,11 +304,11 @@ void apng_encoder::assemble(std::int32_t zero_time_fps, bool drop_loop_frames,
     put_be32(actl, play_forever);
     append_png_chunk(file, "acTL", actl);
     std::uint32_t sequence = 0;
-    append_fctl(file, sequence++, parts_[0].area, shown_for(0), zero_time_fps);
+    append_fctl(file, sequence++, parts_[0].area, shown_for[0]);
     for (; c < chunks.size() && chunks[c].type == "IDAT"; ++c)
         file.insert(file.end(), chunks[c].whole.begin(), chunks[c].whole.end());
     for (std::size_t k = 1; k < kept; ++k) {
-        append_fctl(file, sequence++, parts_[k].area, shown_for(k), zero_time_fps);
+        append_fctl(file, sequence++, parts_[k].area, shown_for[k]);
         std::vector<std::uint8_t> number;
         put_be32(number, sequence++);
         append_png_chunk(file, "fdAT", number, parts_[k].data);

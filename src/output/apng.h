@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exact_time.h"
 #include "output/png.h"
 
 namespace celflip {
@@ -48,6 +49,11 @@ class apng_encoder {
     // frame goes into the file.
     outcome add(const frame_image& picture, const png_metadata& metadata, std::int32_t jiffies,
                 write_status& status);
+    // Adds the next frame, which shows for exactly `shown_for` (the frames
+    // of a colour cycle; an animation's frames are added one way or the
+    // other, not both).
+    outcome add(const frame_image& picture, const png_metadata& metadata,
+                const frame_delay& shown_for, write_status& status);
 
     std::int32_t frames() const { return static_cast<std::int32_t>(parts_.size()); }
 
@@ -58,21 +64,30 @@ class apng_encoder {
     // The file: with one frame a plain PNG; with more an APNG that loops
     // forever, leaving out the loop frames when `drop_loop_frames` and
     // there are some. Frame k shows for the time of frame k + 1 (the last
-    // for its own); a time of 0 shows for 1 / zero_time_fps s.
+    // for its own); a time of 0 shows for 1 / zero_time_fps s; a frame added
+    // with its own delay, for that. Every time of the animation's frames is
+    // multiplied by `time_scale` (1 / a speed): then the delays are exact
+    // where APNG's 16-bit terms hold them, else aimed at each frame's exact
+    // end (core/exact_time.h), never drifting.
     write_status finish(std::int32_t zero_time_fps, bool drop_loop_frames,
-                        std::vector<std::uint8_t>& file) const;
+                        std::vector<std::uint8_t>& file,
+                        const fraction& time_scale = fraction{1, 1}) const;
 
   private:
     outcome add_frame(const frame_image& picture, const png_metadata& metadata,
                       std::int32_t jiffies, write_status& status);
-    void assemble(std::int32_t zero_time_fps, bool drop_loop_frames,
+    void assemble(std::int32_t zero_time_fps, bool drop_loop_frames, const fraction& time_scale,
                   std::vector<std::uint8_t>& file) const;
+    std::vector<frame_delay> delays(std::size_t kept, std::int32_t zero_time_fps,
+                                    const fraction& time_scale) const;
 
     struct part {
         pixel_rectangle area;
         std::int32_t jiffies = 0;
         std::vector<std::uint8_t> data; // the zlib stream of the rectangle's rows
         bool repeats_first = false, repeats_second = false;
+        bool own_delay = false; // shows for `delay`, not for the next frame's jiffies
+        frame_delay delay{};
     };
 
     bool same_layout(const frame_image& picture) const;

@@ -83,7 +83,8 @@ const char* problem_with(const frame_image& image) {
 void write_file(png_structp png, png_infop info, session& s, const frame_image& image, int depth,
                 const std::vector<std::uint8_t>& image_data, const png_color* palette,
                 const png_byte* alpha, const png_uint_32 pixels_per_unit_x,
-                const png_uint_32 pixels_per_unit_y, png_textp texts, int text_count) {
+                const png_uint_32 pixels_per_unit_y, png_textp texts, int text_count,
+                png_unknown_chunkp extras, int extra_count) {
     png_set_write_fn(png, &s, on_write, nullptr);
     const png_colour colour = png_colour_of(image);
     const bool indexed = colour == png_colour::indexed;
@@ -102,6 +103,7 @@ void write_file(png_structp png, png_infop info, session& s, const frame_image& 
     if (pixels_per_unit_x != 0 && pixels_per_unit_y != 0)
         png_set_pHYs(png, info, pixels_per_unit_x, pixels_per_unit_y, PNG_RESOLUTION_UNKNOWN);
     if (text_count > 0) png_set_text(png, info, texts, text_count);
+    if (indexed && extra_count > 0) png_set_unknown_chunks(png, info, extras, extra_count);
     png_write_info(png, info);
     static constexpr png_byte idat[] = "IDAT", iend[] = "IEND";
     for (std::size_t at = 0; at < image_data.size(); at += idat_bytes)
@@ -121,6 +123,8 @@ struct prepared {
     png_textp texts;
     int text_count;
     png_memory* memory; // null: the C library's
+    png_unknown_chunkp extras;
+    int extra_count;
 };
 
 png_voidp allocate_for(png_structp png, png_alloc_size_t size) {
@@ -149,7 +153,8 @@ bool run_libpng(session& s, const prepared& p) {
         return false;
     }
     write_file(png, info, s, *p.image, p.depth, *p.image_data, p.palette, p.alpha,
-               p.pixels_per_unit_x, p.pixels_per_unit_y, p.texts, p.text_count);
+               p.pixels_per_unit_x, p.pixels_per_unit_y, p.texts, p.text_count, p.extras,
+               p.extra_count);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -181,6 +186,15 @@ write_status encode_with_libpng(const frame_image& image, const png_metadata& me
         texts[i].text = const_cast<char*>(metadata.texts[i].text.data());
         texts[i].text_length = metadata.texts[i].text.size();
     }
+    std::vector<png_unknown_chunk> extras(metadata.palette_chunks.size());
+    for (std::size_t i = 0; i < extras.size(); ++i) {
+        const png_extra_chunk& c = metadata.palette_chunks[i];
+        extras[i] = png_unknown_chunk{};
+        std::copy(c.type.begin(), c.type.end(), extras[i].name);
+        extras[i].data = const_cast<png_byte*>(c.data.data());
+        extras[i].size = c.data.size();
+        extras[i].location = PNG_HAVE_PLTE;
+    }
     const auto entries = static_cast<std::int32_t>(palette.size());
     const int depth = image.format == pixel_format::indexes && !encoding.byte_indexes
                           ? png_index_depth(entries)
@@ -202,7 +216,9 @@ write_status encode_with_libpng(const frame_image& image, const png_metadata& me
                      metadata.pixels_per_unit_y,
                      texts.data(),
                      static_cast<int>(texts.size()),
-                     memory};
+                     memory,
+                     extras.data(),
+                     static_cast<int>(extras.size())};
     if (!run_libpng(s, p)) {
         out.resize(size_before);
         return s.out_of_memory ? out_of_memory_status

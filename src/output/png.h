@@ -6,6 +6,7 @@
 //
 // A frame laid out as indexes becomes a palette-indexed PNG; an rgba frame
 // with alpha an RGBA one; any other (bgr, rgb, rgba without alpha) an RGB one.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,11 +54,21 @@ struct png_text_chunk {
     std::string text;    // Latin-1, line feeds allowed, no other control characters
 };
 
+// A chunk of the picture's own, written as it is (GrafX2's crNg, which
+// keeps a picture's colour ranges).
+struct png_extra_chunk {
+    std::array<char, 4> type{};
+    std::vector<std::uint8_t> data;
+};
+
 struct png_metadata {
     // pHYs: pixels per unit along x and along y, the unit unknown (only their
     // ratio means anything); both 0 for no pHYs chunk.
     std::uint32_t pixels_per_unit_x = 0, pixels_per_unit_y = 0;
     std::vector<png_text_chunk> texts;
+    // Written after PLTE, before the image data, and only in a
+    // palette-indexed PNG: what they say is of palette registers.
+    std::vector<png_extra_chunk> palette_chunks;
 };
 
 // How the rows are compressed. Amiga pictures drawn by hand (dithering,

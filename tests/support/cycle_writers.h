@@ -26,4 +26,21 @@ struct drng_index {
 byte_vec drng_data(int min, int max, std::uint16_t rate, std::uint16_t flags,
                    const std::vector<drng_colour>& colours, const std::vector<drng_index>& indexes);
 
+// A picture with colour ranges: FORM ILBM of BMHD, CMAP, CAMG (when camg is
+// not 0), the whole chunks of `chunks` (ranges, or anything else), and a
+// BODY packed row by row; or FORM PBM of one byte a pixel when `pbm`.
+struct ranged_picture {
+    int width = 16, height = 4, planes = 4;
+    std::vector<colour> palette;
+    std::vector<std::uint32_t> values; // one a pixel, rows top-down
+    std::vector<byte_vec> chunks;      // between the header chunks and the BODY
+    std::uint32_t camg = 0;
+    int masking = 0; // 2: the transparent colour is register 0
+    bool pbm = false;
+};
+byte_vec ranged_picture_file(const ranged_picture& p);
+
+// Colours that tell every register apart: register r is (r, 255 - r, 3 r).
+std::vector<colour> numbered_colours(int n);
+
 } // namespace fixture

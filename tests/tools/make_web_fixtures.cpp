@@ -1,5 +1,6 @@
 // Writes the files the page's browser test (web/test) drops on the page: a
 // picture of every display mode and picture form, masks and pixel aspects,
+// pictures that cycle their colours,
 // an animation of every delta method with frame times that change, a
 // 1,000-frame animation, damaged files, a file of another form, random bytes
 // and an empty file. The same bytes on every run.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "support/anim_encoders.h"
+#include "support/cycle_writers.h"
 #include "support/family_writers.h"
 #include "support/iff_writer.h"
 #include "support/variant_writer.h"
@@ -133,6 +135,55 @@ void ham_pictures() {
         write("ham" + std::to_string(planes) + ".iff",
               picture(w, h, planes, fixture::planar_from_values(w, h, planes, v),
                       {fixture::cmap(wheel(1 << data_bits)), fixture::camg(camg_ham)}));
+    }
+}
+
+// Colour cycling: a 640x480 picture of 256 colours whose two ranges turn
+// about a third of its pixels 30 times a second in a loop of 6.4 s (192
+// frames), and small pictures of the other kinds of cycle: HAM (drawn again
+// in true colour), PC DPaint's PBM (the active bit clear), and a DRNG with
+// fixed colours (frames in true colour).
+void cycling_pictures() {
+    const auto crng = [](std::uint16_t rate, std::uint16_t flags, int low, int high) {
+        return fixture::chunk("CRNG", fixture::crng_data(rate, flags, low, high));
+    };
+    {
+        const int w = 640, h = 480;
+        const auto planar = fixture::planar_from_values(w, h, 8, rings(w, h, 256));
+        write("cycling-640x480.iff",
+              picture(w, h, 8, planar,
+                      {fixture::cmap(wheel(256)), crng(8192, 1, 16, 63), crng(4096, 3, 100, 131)}));
+    }
+    {
+        const int w = 160, h = 100;
+        const auto v = values(w, h, [&](int x, int y) {
+            return static_cast<std::uint32_t>(x % 16 == 0 ? (x / 16 + y / 25) % 16
+                                                          : (1 + x % 3) << 4 | (y + x) % 16);
+        });
+        write("cycling-ham6.iff",
+              picture(w, h, 6, fixture::planar_from_values(w, h, 6, v),
+                      {fixture::cmap(wheel(16)), fixture::camg(camg_ham), crng(8192, 1, 1, 8)}));
+    }
+    {
+        const int w = 96, h = 60;
+        const auto v = rings(w, h, 64);
+        write("cycling.pbm",
+              fixture::form(
+                  "PBM ",
+                  {fixture::bmhd(w, h, 8, 0, 1), fixture::cmap(wheel(256)), crng(2000, 0, 16, 31),
+                   fixture::chunk("BODY",
+                                  fixture::pbm_body(std::vector<std::uint8_t>(v.begin(), v.end()),
+                                                    w, h, 1))}));
+    }
+    {
+        const int w = 96, h = 60;
+        const auto planar = fixture::planar_from_values(w, h, 4, rings(w, h, 16));
+        const byte_vec drng = fixture::drng_data(
+            0, 5, 8192, 1,
+            {{1, {255, 128, 0}}, {2, {0, 0, 255}}, {4, {0, 255, 0}}, {5, {255, 255, 0}}},
+            {{0, 1}, {3, 2}});
+        write("cycling-drng.iff",
+              picture(w, h, 4, planar, {fixture::cmap(wheel(16)), fixture::chunk("DRNG", drng)}));
     }
 }
 
@@ -423,6 +474,7 @@ int main(int argc, char** argv) {
     out_dir = argv[1];
     palette_pictures();
     ham_pictures();
+    cycling_pictures();
     true_colour_picture();
     masked_pictures();
     line_palette_pictures();

@@ -7,6 +7,7 @@
 //   cards.js    the files, their frames in memory and their cards
 //   pixels.js   frames as drawn, as PNG files, and downloads
 //   player.js   the viewer and the player
+//   cycling.js  pictures' colour cycling played, and their loop saved (apng.js)
 //   saving.js   saving frames and the report
 //   input.js    files in: choosers and drops
 // This one wires them to each other and to the page's controls and keys.
@@ -16,7 +17,8 @@ import { chosen, dropped, removeAll } from "./input.js";
 import {
   currentFrame, layoutCanvas, pause, play, player, seek, select, selected, showFrame, step, updateReport,
 } from "./player.js";
-import { saveAll, saveFrame, saveReport } from "./saving.js";
+import { cycler } from "./cycling.js";
+import { saveAll, saveApng, saveFrame, saveReport } from "./saving.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -71,9 +73,11 @@ function wire() {
   $("zoom").addEventListener("change", showFrame);
   $("aspect").addEventListener("change", showFrame);
   $("transparency").addEventListener("change", showFrame);
+  $("cycling").addEventListener("change", showFrame);
   window.addEventListener("resize", () => currentFrame() && layoutCanvas(currentFrame()));
   $("save-frame").addEventListener("click", saveFrame);
   $("save-all").addEventListener("click", saveAll);
+  $("save-apng").addEventListener("click", saveApng);
   $("save-report").addEventListener("click", saveReport);
   $("report").addEventListener("toggle", () => selected && updateReport(selected, true));
 
@@ -114,7 +118,7 @@ function wire() {
 }
 
 // For the browser test (web/test): the state it reads back.
-window.celflipPage = { entries, player, idle: () => decoder.idle(), decoder };
+window.celflipPage = { entries, player, cycler, idle: () => decoder.idle(), decoder };
 
 wire();
 updateQueueStatus();

@@ -2,7 +2,8 @@
 // frames decoded from it kept in memory (within a budget for all files
 // together) and a card in the list that says what it is and how it went.
 import { decoder } from "./decoder.js";
-import { describe, outcome, progressText } from "./describe.js";
+import { cycles } from "./cycling.js";
+import { cyclingWords, describe, outcome, progressText } from "./describe.js";
 import { frameCanvas } from "./pixels.js";
 import {
   autoplay, select, selected, showEntry, showFrame, updatePlayerControls, updateReport, updateTexts,
@@ -31,6 +32,7 @@ export function addFiles(items) {
       path: path || file.name,
       state: "queued",      // queued, decoding, done
       frames: [],           // frames kept: {number, width, height, delayJiffies, ...; pixels (RGBA)}
+      cycle: null,          // a picture's colour cycle, as the worker's session.cycle() gives it
       decoded: 0,           // frames decoded so far (kept or not)
       expected: 0,
       report: "",
@@ -126,6 +128,7 @@ export function finishEntry(entry, result) {
   if (result.report) entry.report += result.report;
   entry.state = "done";
   entry.texts = result.texts || [];
+  entry.cycle = result.cycle || null; // a picture's colour cycle, when it moves
   if (result.facts) entry.facts = result.facts;
   if (result.readError) {
     entry.outcome = { kind: "unreadable", title: "Could not be read", detail: result.readError };
@@ -204,6 +207,7 @@ function updateCard(entry) {
   if (!card) return;
   const first = entry.frames[0];
   card.what.textContent = entry.facts ? describe(entry.facts, entry.decoded, first) : "";
+  if (card.what.textContent && cycles(entry)) card.what.textContent += ` · ${cyclingWords(entry.cycle)}`;
   const kind = entry.state === "done" ? entry.outcome.kind : entry.state;
   card.button.dataset.state = kind;
   if (entry.state === "done") {

@@ -110,3 +110,9 @@ export function frameFileName(name, number, extension) {
   const dot = name.indexOf(".", 1);
   return (dot < 0 ? name : name.slice(0, dot)) + number + extension;
 }
+
+// A picture's colour cycling on its card: "colour cycling: 2 ranges", the
+// ranges that move shown pixels.
+export function cyclingWords(cycle) {
+  return `colour cycling: ${cycle.ranges} range${cycle.ranges === 1 ? "" : "s"}`;
+}

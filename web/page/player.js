@@ -1,8 +1,9 @@
 // The viewer and the player: the file chosen (`selected`), its words, texts
-// and report, its frame on the canvas scaled with sharp pixels, and
-// animations played at their own frame times.
+// and report, its frame on the canvas scaled with sharp pixels, animations
+// played at their own frame times, and pictures' colour cycling (cycling.js).
 import { decoder } from "./decoder.js";
-import { describe, frameFileName, methodLongName, progressText } from "./describe.js";
+import { cyclingWords, describe, frameFileName, methodLongName, progressText } from "./describe.js";
+import { cycles, startCycling, stopCycling } from "./cycling.js";
 import { imageData } from "./pixels.js";
 
 const $ = (id) => document.getElementById(id);
@@ -24,6 +25,8 @@ export const player = {
 };
 
 const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+// Pictures play their colour cycling by default, unless reduced motion is asked for.
+if (reducedMotion) $("cycling").checked = false;
 
 export function select(entry) {
   if (!entry || entry === selected) return;
@@ -63,6 +66,7 @@ export function updateViewerText(entry) {
   const first = entry.frames[0];
   const facts = entry.facts;
   let what = facts ? describe(facts, entry.decoded, first) : "";
+  if (what && cycles(entry)) what += ` · ${cyclingWords(entry.cycle)}`;
   if (facts && facts.methods.length)
     what = what.replace(/delta methods? [^·]+?(?= ·|$)/, `delta method${facts.methods.length > 1 ? "s" : ""} ${facts.methods.map(methodLongName).join(", ")}`);
   $("viewer-what").textContent = what;
@@ -142,7 +146,9 @@ export function showFrame() {
   empty.hidden = hasFrame;
   $("view-options").hidden = !hasFrame;
   $("save-frame").disabled = !hasFrame;
+  $("cycling-option").hidden = !cycles(selected);
   if (!hasFrame) {
+    stopCycling();
     empty.textContent = selected && selected.state === "done" ? "No frame to show." : "Decoding…";
     updatePlayerControls();
     return;
@@ -152,7 +158,11 @@ export function showFrame() {
     canvas.height = frame.height;
   }
   const transparency = $("transparency").checked;
-  canvas.getContext("2d").putImageData(imageData(frame, transparency), 0, 0);
+  const shown = imageData(frame, transparency);
+  canvas.getContext("2d").putImageData(shown, 0, 0);
+  // A picture whose colours cycle plays its loop over the still picture.
+  if (cycles(selected) && $("cycling").checked && selected.frames.length === 1) startCycling(selected, shown);
+  else stopCycling();
   if (selected.times.firstShown === undefined) selected.times.firstShown = performance.now();
   canvas.classList.toggle("see-through", transparency && (frame.hasMask || !!frame.transparentRgb));
   $("transparency").disabled = !(frame.hasMask || frame.transparentRgb);
@@ -207,7 +217,8 @@ export function updatePlayerControls() {
   const count = entry.frames.length;
   const animated = entry.decoded > 1 || entry.expected > 1;
   $("player").hidden = !animated;
-  $("save-all").hidden = entry.decoded <= 1 && entry.state === "done";
+  $("save-all").hidden = entry.decoded <= 1 && entry.state === "done" && !cycles(entry);
+  $("save-apng").hidden = !cycles(entry);
   $("save-all").disabled = entry.state !== "done" || entry.framesDropped || entry.framesCapped || count === 0;
   const slider = $("slider");
   slider.max = String(Math.max(count - 1, 0));
@@ -311,6 +322,7 @@ export function seek(index) {
 // was removed).
 export function clearSelection() {
   pause();
+  stopCycling();
   selected = null;
   $("viewer").hidden = true;
 }

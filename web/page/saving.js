@@ -1,6 +1,8 @@
-// Saving: the frame on screen as a PNG file, every frame of a file as PNG
-// files in one ZIP archive, and the report as text; named as the command
-// line names its files.
+// Saving: the frame on screen as a PNG file, every frame of a file (of a
+// picture whose colours cycle, every frame of its loop) as PNG files in one
+// ZIP archive, the loop as an animated PNG, and the report as text; named as
+// the command line names its files.
+import { cycleApng, cycleFramePixels, cycles } from "./cycling.js";
 import { frameFileName } from "./describe.js";
 import { download, pngOf } from "./pixels.js";
 import { currentFrame, selected } from "./player.js";
@@ -24,8 +26,14 @@ export async function saveAll() {
   try {
     const transparency = $("transparency").checked;
     const files = [];
-    for (const frame of entry.frames) {
-      button.textContent = `Making PNG ${files.length + 1} of ${entry.frames.length}…`;
+    // A picture whose colours cycle: the frames of its loop, numbered from 0.
+    const frames = cycles(entry)
+      ? Array.from({ length: entry.cycle.frameCount }, (_, j) => ({
+          ...entry.frames[0], number: j, pixels: cycleFramePixels(entry, j), keyed: undefined, opaque: undefined,
+        }))
+      : entry.frames;
+    for (const frame of frames) {
+      button.textContent = `Making PNG ${files.length + 1} of ${frames.length}…`;
       const blob = await pngOf(frame, transparency);
       files.push({ name: frameFileName(entry.file.name, frame.number, ".png"), bytes: new Uint8Array(await blob.arrayBuffer()) });
     }
@@ -34,6 +42,22 @@ export async function saveAll() {
     $("frame-note").textContent = `The frames could not be saved: ${error.message || error}`;
   } finally {
     button.textContent = label;
+    button.disabled = false;
+  }
+}
+
+// A picture's colour cycle as one animated PNG, named as the command line's
+// --cycle --format apng names it.
+export async function saveApng() {
+  const entry = selected;
+  if (!cycles(entry)) return;
+  const button = $("save-apng");
+  button.disabled = true;
+  try {
+    download(await cycleApng(entry), frameFileName(entry.file.name, "", ".png"));
+  } catch (error) {
+    $("frame-note").textContent = `The animated PNG could not be made: ${error.message || error}`;
+  } finally {
     button.disabled = false;
   }
 }

@@ -9,6 +9,7 @@
   const FIELD = {
     number: 0, width: 1, height: 2, delayJiffies: 3, aspectX: 4, aspectY: 5, fault: 6,
     hasMask: 7, hasTransparentColour: 8, transparentRgb: 9, pixels: 10, size: 11,
+    format: 12, palette: 13, paletteSize: 14, transparentIndex: 15,
   };
   // Field numbers of the description's table (enum describe_field) and of a
   // fault's (enum fault_field).
@@ -19,6 +20,14 @@
     frameCount: 19, faultCount: 20, faultsLeftOut: 21, worstFault: 22, noPicture: 23, count: 24,
   };
   const FAULT = { kind: 0, chunk: 1, offset: 2, frame: 3, text: 4, textSize: 5, count: 6 };
+  // The colour cycle's table (enum cycle_field in celflip_wasm.cpp).
+  const CYCLE = {
+    moves: 0, frameCount: 1, indexed: 2, width: 3, height: 4, values: 5, ranges: 6, cut: 7,
+    stillReason: 8, cutLine: 9, times: 10, delays: 11,
+  };
+  const FORMAT = { rgba32: 1, indexed8: 3 };
+  // A cycle whose frames must be kept whole (HAM) is kept up to this many bytes of them.
+  const MOST_CYCLE_FRAME_BYTES = 256 * 1024 * 1024;
   // celflip_status values.
   const STATUS = { ok: 0, end: 1, endedEarly: 2, unsupported: 3, malformed: 4, outOfMemory: 5 };
 
@@ -164,6 +173,70 @@
           id: String.fromCharCode(id >>> 24, (id >>> 16) & 255, (id >>> 8) & 255, id & 255),
           text: latin1(end < 0 ? data : data.subarray(0, end)),
         });
+      }
+      return out;
+    }
+
+    // The colour cycle of a picture, once every frame is out, as the library
+    // plans it: null when it cannot be planned, else {moves, stillReason,
+    // ranges (that move shown pixels), frameCount, times (Float64Array of
+    // the frames' starts and the loop's end, in seconds), delays
+    // (Uint16Array: each frame's APNG delay, numerator and denominator),
+    // cut, cutLine, indexed, width, height} and, when it moves: palettes
+    // (768 bytes a frame: the registers' colours at its start), and either
+    // values (the pixels' register values) with maps (256 bytes a frame:
+    // the register map of indexed frames) and plte / transparentIndex (the
+    // still palette), or frames (RGBA, for HAM) unless tooLarge.
+    cycle() {
+      const m = this.m;
+      if (m._cfw_cycle_plan(this.handle) !== STATUS.ok) return null;
+      const f = new Int32Array(m.HEAPU8.buffer, m._cfw_cycle_fields(this.handle) >>> 0, 12);
+      const n = f[CYCLE.frameCount];
+      const text = (at) => {
+        if (!at) return null;
+        let end = at >>> 0;
+        while (m.HEAPU8[end]) ++end;
+        return latin1(m.HEAPU8.subarray(at >>> 0, end));
+      };
+      const out = {
+        moves: f[CYCLE.moves] !== 0,
+        stillReason: text(f[CYCLE.stillReason]),
+        ranges: f[CYCLE.ranges],
+        frameCount: n,
+        indexed: f[CYCLE.indexed] !== 0,
+        width: f[CYCLE.width],
+        height: f[CYCLE.height],
+        cut: f[CYCLE.cut] !== 0,
+        cutLine: text(f[CYCLE.cutLine]),
+        times: new Float64Array(m.HEAPU8.buffer, f[CYCLE.times] >>> 0, n + 1).slice(),
+        delays: new Uint16Array(m.HEAPU8.buffer, f[CYCLE.delays] >>> 0, 2 * n).slice(),
+      };
+      if (!out.moves) return out;
+      const pixels = out.width * out.height;
+      const valuesAt = f[CYCLE.values] >>> 0;
+      if (valuesAt) out.values = m.HEAPU8.slice(valuesAt, valuesAt + pixels);
+      out.palettes = new Uint8Array(768 * n);
+      if (out.values) out.maps = new Uint8Array(256 * n);
+      for (let j = 0; j < n; ++j) {
+        const at = m._cfw_cycle_colours(this.handle, j) >>> 0;
+        out.palettes.set(m.HEAPU8.subarray(at, at + 768), 768 * j);
+        if (out.maps) out.maps.set(m.HEAPU8.subarray(at + 768, at + 1024), 256 * j);
+      }
+      const fields = () => new Int32Array(m.HEAPU8.buffer, m._cfw_fields(this.handle) >>> 0, 16);
+      if (out.values && out.indexed && m._cfw_cycle_frame(this.handle, 0, FORMAT.indexed8) === STATUS.ok) {
+        const g = fields();
+        out.plte = m.HEAPU8.slice(g[FIELD.palette] >>> 0, (g[FIELD.palette] >>> 0) + 3 * g[FIELD.paletteSize]);
+        out.transparentIndex = g[FIELD.transparentIndex];
+      }
+      if (!out.values) {
+        if (n * pixels * 4 > MOST_CYCLE_FRAME_BYTES) out.tooLarge = true;
+        else {
+          out.frames = [];
+          for (let j = 0; j < n && m._cfw_cycle_frame(this.handle, j, FORMAT.rgba32) === STATUS.ok; ++j) {
+            const g = fields();
+            out.frames.push(m.HEAPU8.slice(g[FIELD.pixels] >>> 0, (g[FIELD.pixels] >>> 0) + (g[FIELD.size] >>> 0)));
+          }
+        }
       }
       return out;
     }

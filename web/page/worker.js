@@ -7,7 +7,8 @@
 // Messages out: {type: "ready", version}
 //               {type: "frame", id, frame, report, facts}   (frame.pixels: RGBA, transferred;
 //                                                    facts, the description, with the first two)
-//               {type: "done", id, status, statusText, worst, worstText, texts, report, facts, decodeMs}
+//               {type: "done", id, status, statusText, worst, worstText, texts, report, facts, decodeMs,
+//                cycle}                              (cycle: a picture's colour cycle, or null)
 //               {type: "crashed", id, message}       (the module is unusable: restart the worker)
 "use strict";
 // (The Emscripten loader looks for a global named "module"; none is declared here.)
@@ -42,6 +43,12 @@ function decode(id, name, bytes) {
         [frame.pixels.buffer]);
     const status = session.status;
     const worst = session.worstFault();
+    // A picture whose colours cycle: the loop's times, colours and pixels.
+    const cycle = status === STATUS.end ? session.cycle() : null;
+    const moving = cycle && cycle.moves ? cycle : null;
+    const transfer = moving
+      ? [moving.palettes, moving.values, moving.maps, moving.plte, ...(moving.frames || [])].filter(Boolean).map((a) => a.buffer)
+      : [];
     postMessage({
       type: "done",
       id,
@@ -53,7 +60,8 @@ function decode(id, name, bytes) {
       report: session.takeReport(),
       facts: session.describe(),
       decodeMs: performance.now() - started,
-    });
+      cycle: moving,
+    }, transfer);
     session.close();
   } catch (error) {
     // An abort inside the module (an allocation that failed, without

@@ -8,7 +8,9 @@
 //     equal the command line's BMP frame byte for byte;
 //   - the report is the command line's standard output, byte for byte;
 //   - the card's status follows the command line's exit status and frames;
-// and besides: frames shown at their ANHD times, a long animation playing
+// and besides: pictures that cycle their colours play the loop of the command
+// line's --cycle (canvas, times, card, saved frames and animated PNG) at
+// full speed with little CPU, frames shown at their ANHD times, a long animation playing
 // before it is decoded, sharp scaling and the pixel aspect and its label,
 // Fit in a 1280x800 window and pictures in a 400-pixel one, the notice shown
 // when the page is opened as a file, the frame counter, the delta methods'
@@ -27,7 +29,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { bmpToRgb, pngToRgb, sha256, unzipStored } from "./images.mjs";
+import { apngFrames, bmpToRgb, pngToRgb, rgbOf, sha256, unzipStored } from "./images.mjs";
 import { serve } from "./serve.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -124,6 +126,26 @@ function commandLine(input) {
 const expected = new Map();
 for (const input of inputs) expected.set(basename(input), commandLine(input));
 const byName = (name) => expected.get(name);
+
+// Runs `celflip --cycle --format apng NAME`: the cycle's frames, or null for
+// a picture without visible cycling.
+function cycleOf(input) {
+  const name = basename(input);
+  const dir = mkdtempSync(join(work, "cycle-"));
+  copyFileSync(input, join(dir, name));
+  const run = spawnSync(cli, ["--cycle", "--format", "apng", name], { cwd: dir, maxBuffer: 1 << 28 });
+  const m = /^Colour cycling: (\d+) ranges?, (\d+) frames/m.exec(run.stdout.toString("latin1"));
+  const apng = m ? apngFrames(readFileSync(join(dir, `${stem(name)}.png`))) : null;
+  rmSync(dir, { recursive: true, force: true });
+  if (!apng) return null;
+  return { ranges: Number(m[1]), apng, digests: apng.frames.map((f) => sha256(rgbOf(f.rgba))) };
+}
+const cycling = new Map();
+for (const input of inputs)
+  if (/^cycling|\.iff$/.test(basename(input))) {
+    const cycle = cycleOf(input);
+    if (cycle) cycling.set(basename(input), cycle);
+  }
 
 // ---- The browser ----
 
@@ -292,6 +314,8 @@ try {
   if (crashedName) check("the page is still there after the worker died", (await page.evaluate(() => celflipPage.entries.length)) === inputs.length);
 
   section("frames drawn on the canvas, stepped with the buttons");
+  // Still pictures still: colour cycling off here (its own section plays it).
+  await page.evaluate(() => (document.getElementById("cycling").checked = false));
   for (const [name, cliResult] of expected) {
     if (name === crashedName || cliResult.frames.size === 0 || cliResult.frames.size > 40) continue;
     await selectFile(name);
@@ -304,6 +328,7 @@ try {
     }
     check(`${name}: every frame on the canvas equals the command line's`, same === numbers.length, `${same} of ${numbers.length}`);
   }
+  await page.evaluate(() => (document.getElementById("cycling").checked = true));
 
   section("timing: each frame shown for its ANHD time");
   {
@@ -480,6 +505,126 @@ try {
       check("with transparency, the mask plane is the PNG's alpha", clear > 0 && clear < got.alpha.length, `${clear} clear pixels`);
     }
     await page.click("#transparency");
+  }
+
+  section("colour cycling: played with the library's times and colours, its card, saved");
+  {
+    check("the pictures that cycle", cycling.size >= 4, [...cycling.keys()].join());
+    for (const [name, cycle] of cycling) {
+      const state = await entryState(name);
+      const words = `colour cycling: ${cycle.ranges} range${cycle.ranges === 1 ? "" : "s"}`;
+      check(`${name}: the card says "${words}"`, state.what.endsWith(` · ${words}`), state.what);
+      const kept = await page.evaluate((name) => {
+        const c = celflipPage.entries.find((x) => x.file.name === name).cycle;
+        return c && { delays: [...c.delays], frames: c.frameCount };
+      }, name);
+      const delays = cycle.apng.frames.flatMap((f) => f.delay);
+      check(`${name}: the page's frame times are the command line's APNG delays`,
+        kept && kept.frames === cycle.apng.frames.length && kept.delays.join() === delays.join(), JSON.stringify(kept && kept.frames));
+      await selectFile(name);
+      check(`${name}: the "Colour cycling" switch shows, on`,
+        await page.evaluate(() => !document.getElementById("cycling-option").hidden && document.getElementById("cycling").checked));
+      // The canvas and the loop frame it shows, read in one task: every time
+      // it is the command line's frame.
+      const shown = new Set();
+      let same = 0;
+      const samples = 6;
+      for (let i = 0; i < samples; ++i) {
+        await new Promise((r) => setTimeout(r, 97 + 31 * i));
+        const now = await page.evaluate(async () => {
+          const canvas = document.getElementById("screen");
+          const index = celflipPage.cycler.index;
+          const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+          const rgb = new Uint8Array((data.length / 4) * 3);
+          for (let i = 0, j = 0; i < data.length; i += 4, j += 3) rgb.set(data.subarray(i, i + 3), j);
+          const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", rgb));
+          return { index, digest: [...hash].map((b) => b.toString(16).padStart(2, "0")).join("") };
+        });
+        shown.add(now.index);
+        if (now.digest === cycle.digests[now.index]) same++;
+      }
+      check(`${name}: the canvas shows the command line's frame of the moment`, same === samples, `${same} of ${samples}`);
+      check(`${name}: it moves`, shown.size >= 2, [...shown].join());
+      await page.click("#cycling");
+      await new Promise((r) => setTimeout(r, 200));
+      check(`${name}: switched off, the still picture`, (await canvasDigest()) === cycle.digests[0]);
+      await page.click("#cycling");
+
+      await page.click("#save-all");
+      const zip = await downloaded(`${stem(name)}-frames.zip`);
+      if (check(`${name}: "Save all frames" saves the loop`, !!zip)) {
+        const files = unzipStored(zip);
+        check(`${name}: one PNG a frame of the loop, named as frames are`,
+          files.map((f) => f.name).join() === cycle.digests.map((_, j) => `${stem(name)}${j}.png`).join(), files.length);
+        check(`${name}: each the command line's frame`, files.every((f, j) => sha256(pngToRgb(f.bytes).rgb) === cycle.digests[j]));
+      }
+      await page.click("#save-apng");
+      const apng = await downloaded(`${stem(name)}.png`);
+      if (check(`${name}: "Save as animated PNG" saves the loop`, !!apng)) {
+        const got = apngFrames(apng);
+        check(`${name}: its animated PNG loops forever, in the command line's colour type`,
+          got.numPlays === 0 && got.colourType === cycle.apng.colourType, `${got.numPlays} ${got.colourType}`);
+        check(`${name}: its frames and delays are the command line's`,
+          got.frames.length === cycle.apng.frames.length &&
+          got.frames.every((f, j) => f.delay.join() === cycle.apng.frames[j].delay.join() && f.rgba.equals(cycle.apng.frames[j].rgba)));
+      }
+    }
+  }
+
+  section("colour cycling: a 640x480 picture plays at full speed with little CPU");
+  {
+    const name = "cycling-640x480.iff";
+    await selectFile(name);
+    await new Promise((r) => setTimeout(r, 300));
+    const seconds = 5;
+    // CPU time of the browser and all its processes (page, GPU, network...),
+    // from /proc: user and system clock ticks of each.
+    const cpuTime = () => {
+      const root = browser.process() && browser.process().pid;
+      if (!root || !existsSync("/proc/self/stat")) return null;
+      const stats = [];
+      for (const pid of readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+        try {
+          const fields = readFileSync(`/proc/${pid}/stat`, "latin1").replace(/^.*\) /, "").split(" ");
+          const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, "latin1"));
+          stats.push({ pid: Number(pid), ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]),
+            type: type ? type[1] : "browser" });
+        } catch {} // gone meanwhile
+      }
+      const ours = new Set([root]);
+      for (let grew = true; grew; ) {
+        grew = false;
+        for (const p of stats) if (!ours.has(p.pid) && ours.has(p.ppid)) ours.add(p.pid), (grew = true);
+      }
+      const byType = {};
+      for (const p of stats) if (ours.has(p.pid)) byType[p.type] = (byType[p.type] || 0) + p.ticks / 100;
+      return byType;
+    };
+    const before = await page.evaluate(() => [celflipPage.cycler.paints, performance.now(), celflipPage.cycler.paintMs]);
+    const cpuBefore = cpuTime();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const cpuAfter = cpuTime();
+    const metrics = cpuBefore !== null && cpuAfter !== null;
+    const spent = {};
+    for (const type in cpuAfter || {}) spent[type] = cpuAfter[type] - ((cpuBefore || {})[type] || 0);
+    const cpu = Object.values(spent).reduce((a, b) => a + b, 0);
+    const after = await page.evaluate(() => [celflipPage.cycler.paints, performance.now(), celflipPage.cycler.paintMs]);
+    const wall = (after[1] - before[1]) / 1000;
+    const times = cycling.get(name).apng.frames.map((f) => f.delay[0] / f.delay[1]);
+    const changes = wall / (times.reduce((a, b) => a + b, 0) / times.length);
+    const painted = after[0] - before[0];
+    console.log(`   ${painted} frames painted in ${wall.toFixed(2)} s (${changes.toFixed(0)} due), ` +
+      `${((after[2] - before[2]) / Math.max(painted, 1)).toFixed(2)} ms each on the page's thread, ` +
+      (metrics
+        ? `CPU ${(cpu * 1000).toFixed(0)} ms of the browser's processes (${((100 * cpu) / wall).toFixed(1)} % of one core: ` +
+          Object.entries(spent).map(([type, s]) => `${type} ${(s * 1000).toFixed(0)} ms`).join(", ") + ")"
+        : "CPU not measured here"));
+    check("every frame of the loop painted (full speed)", painted >= 0.9 * changes, `${painted} of ${changes.toFixed(0)}`);
+    // Headless Chromium here composes in software (--disable-gpu): the
+    // picture scaled to the window, 30 times a second, costs the browser
+    // more than the page's own painting does.
+    if (metrics) check("with little CPU (under half of one core, all the browser's processes)", cpu / wall < 0.5,
+      `${((100 * cpu) / wall).toFixed(1)} %`);
   }
 
   section("a file dropped on the page");

@@ -1,5 +1,6 @@
 // Pixels out of the files the test compares: the command line's BMP frames,
-// the PNG files the page saves, and the ZIP archive of them. Each gives RGB
+// the PNG files the page saves, the ZIP archive of them, and the animated
+// PNGs of both. Each gives RGB
 // rows top-down, so that frames compare byte for byte.
 import { createHash } from "node:crypto";
 import { inflateSync } from "node:zlib";
@@ -80,6 +81,103 @@ export function pngToRgb(file) {
     if (channels === 4) alpha[i] = rows[i * 4 + 3];
   }
   return { width, height, rgb, alpha };
+}
+
+// Undoes PNG's row filters (all five) in place: `raw` holds height rows of
+// 1 + stride bytes; returns the rows without their filter bytes.
+function unfilter(raw, stride, height, n) {
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = rows.subarray(y * stride, (y + 1) * stride);
+    const up = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= n ? out[i - n] : 0;
+      const b = up[i];
+      const c = i >= n ? up[i - n] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[i] = v & 255;
+    }
+  }
+  return rows;
+}
+
+// Every frame of an animated PNG (or the one picture of a plain PNG) of 8
+// bits a sample, palette (with tRNS), RGB or RGBA, not interlaced, as the
+// RGBA canvas once the frame is shown (dispose none, blend source, as both
+// writers store their frames), with its delay: {width, height, colourType,
+// numPlays, chunks (types in order), frames: [{delay: [num, den], rgba}]}.
+export function apngFrames(file) {
+  const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (!signature.every((b, i) => file[i] === b)) throw new Error("not a PNG file");
+  let width = 0, height = 0, colourType = 0, numPlays = null, palette = null, alpha = null;
+  const chunks = [];
+  const parts = []; // {area, delay, data: [Buffer]}
+  for (let at = 8; at + 8 <= file.length; ) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString("latin1", at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    chunks.push(type);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error("PNG of another bit depth or interlaced");
+      colourType = body[9];
+    } else if (type === "PLTE") palette = body;
+    else if (type === "tRNS") alpha = body;
+    else if (type === "acTL") numPlays = body.readUInt32BE(4);
+    else if (type === "fcTL")
+      parts.push({
+        area: [body.readUInt32BE(12), body.readUInt32BE(16), body.readUInt32BE(4), body.readUInt32BE(8)],
+        delay: [body.readUInt16BE(20), body.readUInt16BE(22)],
+        data: [],
+      });
+    else if (type === "IDAT") {
+      if (!parts.length) parts.push({ area: [0, 0, width, height], delay: null, data: [] });
+      parts[parts.length - 1].data.push(body);
+    } else if (type === "fdAT") parts[parts.length - 1].data.push(body.subarray(4));
+    at += 12 + length;
+  }
+  const n = { 2: 3, 3: 1, 6: 4 }[colourType];
+  if (!n) throw new Error(`PNG colour type ${colourType}`);
+  const canvas = Buffer.alloc(width * height * 4);
+  const frames = [];
+  for (const { area: [x0, y0, w, h], delay, data } of parts) {
+    const rows = unfilter(inflateSync(Buffer.concat(data)), w * n, h, n);
+    for (let y = 0; y < h; ++y)
+      for (let x = 0; x < w; ++x) {
+        const p = rows.subarray((y * w + x) * n, (y * w + x + 1) * n);
+        const o = ((y0 + y) * width + x0 + x) * 4;
+        if (n === 1) {
+          canvas[o] = palette[3 * p[0]];
+          canvas[o + 1] = palette[3 * p[0] + 1];
+          canvas[o + 2] = palette[3 * p[0] + 2];
+          canvas[o + 3] = alpha && p[0] < alpha.length ? alpha[p[0]] : 255;
+        } else {
+          canvas[o] = p[0];
+          canvas[o + 1] = p[1];
+          canvas[o + 2] = p[2];
+          canvas[o + 3] = n === 4 ? p[3] : 255;
+        }
+      }
+    frames.push({ delay, rgba: Buffer.from(canvas) });
+  }
+  return { width, height, colourType, numPlays, chunks, frames };
+}
+
+// The RGB of RGBA pixels.
+export function rgbOf(rgba) {
+  const rgb = Buffer.alloc((rgba.length / 4) * 3);
+  for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) rgba.copy(rgb, o, i, i + 3);
+  return rgb;
 }
 
 // The files of a ZIP archive of stored entries: [{name, bytes}].

@@ -2,8 +2,9 @@
 // two 64-bit words (high, low). Division is done a bit at a time: the
 // callers divide at most a few thousand times a loop, so clarity wins over
 // speed.
-#include "decode/exact_time.h"
+#include "core/exact_time.h"
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -162,6 +163,17 @@ std::optional<fraction> multiply(const fraction& a, std::uint64_t k) {
     return fraction{num.lo, a.den / g};
 }
 
+std::optional<fraction> multiply(const fraction& a, const fraction& b) {
+    if (a.num == 0 || b.num == 0) return fraction{0, 1};
+    // Both are in lowest terms: crossing out the common factors leaves the
+    // product in lowest terms too.
+    const std::uint64_t g1 = std::gcd(a.num, b.den), g2 = std::gcd(b.num, a.den);
+    const wide num = multiply_wide(a.num / g1, b.num / g2);
+    const wide den = multiply_wide(a.den / g2, b.den / g1);
+    if (!fits_narrow(num) || !fits_narrow(den)) return std::nullopt;
+    return fraction{num.lo, den.lo};
+}
+
 std::optional<fraction> lcm(const fraction& a, const fraction& b) {
     if (a.num == 0 || b.num == 0) return std::nullopt;
     const wide num = multiply_wide(a.num / std::gcd(a.num, b.num), b.num);
@@ -196,6 +208,57 @@ std::uint64_t round_product(const fraction& a, std::uint64_t k) {
     bool carry = false;
     const wide n = add_wide(shift_left(product), {0, a.den}, carry);
     return saturated(divide(n, shift_left({0, a.den})).q);
+}
+
+namespace {
+
+constexpr std::uint64_t milliseconds_a_second = 1000;
+
+// The delay of a frame that cannot be written exactly: it aims at the
+// frame's exact end from what has been written so far.
+frame_delay aimed_delay(const fraction& end, const fraction& written) {
+    if (compare(end, written) <= 0) return {1, static_cast<std::uint16_t>(delay_term_most)};
+    const fraction target = subtract(end, written).value_or(fraction{});
+    std::uint64_t den = delay_term_most;
+    if (compare(target, fraction{1, 1}) >= 0)
+        den = std::max<std::uint64_t>(1, floor_quotient(fraction{delay_term_most, 1}, target));
+    const std::uint64_t num =
+        std::clamp<std::uint64_t>(round_product(target, den), 1, delay_term_most);
+    return {static_cast<std::uint16_t>(num), static_cast<std::uint16_t>(den)};
+}
+
+} // namespace
+
+std::vector<frame_delay> sixteen_bit_delays(std::span<const fraction> boundaries) {
+    std::vector<frame_delay> delays;
+    if (boundaries.size() < 2) return delays;
+    delays.reserve(boundaries.size() - 1);
+    const fraction origin = boundaries.front();
+    fraction written{};
+    for (std::size_t j = 0; j + 1 < boundaries.size(); ++j) {
+        const auto exact = subtract(boundaries[j + 1], boundaries[j]);
+        frame_delay delay;
+        if (exact && exact->num >= 1 && exact->num <= delay_term_most &&
+            exact->den <= delay_term_most)
+            delay = {static_cast<std::uint16_t>(exact->num),
+                     static_cast<std::uint16_t>(exact->den)};
+        else
+            delay = aimed_delay(subtract(boundaries[j + 1], origin).value_or(fraction{}), written);
+        written = add_narrowed(written, make_fraction(delay.num, delay.den));
+        delays.push_back(delay);
+    }
+    return delays;
+}
+
+std::string seconds_text(const fraction& t) {
+    const std::uint64_t ms = round_product(t, milliseconds_a_second);
+    std::string text = std::to_string(ms / milliseconds_a_second);
+    std::uint64_t rest = ms % milliseconds_a_second;
+    if (rest == 0) return text;
+    std::string digits = std::to_string(rest);
+    digits.insert(0, 3 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    return text + "." + digits;
 }
 
 } // namespace celflip

@@ -13,6 +13,9 @@
 // does fit, for running sums that may lose precision but must go on.
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace celflip {
 
@@ -33,6 +36,7 @@ std::optional<fraction> add(const fraction& a, const fraction& b);
 // a - b; std::nullopt also when b is above a.
 std::optional<fraction> subtract(const fraction& a, const fraction& b);
 std::optional<fraction> multiply(const fraction& a, std::uint64_t k);
+std::optional<fraction> multiply(const fraction& a, const fraction& b);
 // The least common multiple of two positive fractions in lowest terms, the
 // smallest fraction both divide a whole number of times:
 // lcm(a/b, c/d) = lcm(a, c) / gcd(b, d).
@@ -47,5 +51,26 @@ fraction add_narrowed(const fraction& a, const fraction& b);
 std::uint64_t floor_quotient(const fraction& a, const fraction& b);
 // a x k rounded to the nearest whole number, halves up; at most UINT64_MAX.
 std::uint64_t round_product(const fraction& a, std::uint64_t k);
+
+// A frame's display time as an animated PNG's fcTL holds it: num / den
+// seconds in two 16-bit numbers; den is never 0 (which APNG reads as 1/100).
+inline constexpr std::uint64_t delay_term_most = 65535;
+struct frame_delay {
+    std::uint16_t num = 1;
+    std::uint16_t den = 1;
+};
+
+// The delays of frames whose boundaries are e(0) < e(1) < ... < e(n): frame
+// j shows from e(j) to e(j + 1). Where d = e(j+1) - e(j) in lowest terms has
+// both terms at most 65535 it is written as it is. Otherwise the frame aims
+// at its exact end: target = e(j+1) - e(0) minus the delays written so far;
+// den = 65535 when target < 1, else floor(65535 / target) (at least 1); num
+// = round(target x den), from 1 to 65535. Every frame boundary then stays
+// within 1 / (2 den) s of exact, with no drift over the frames (a frame
+// longer than 65535 s, which APNG cannot hold, is written as 65535 s).
+std::vector<frame_delay> sixteen_bit_delays(std::span<const fraction> boundaries);
+
+// Seconds to the millisecond, rounded, without trailing zeros: "4.48", "3.2", "0.017", "60".
+std::string seconds_text(const fraction& t);
 
 } // namespace celflip
