@@ -11,6 +11,12 @@
 // Once they are all out, the picture's colour cycle is planned (cfw_cycle_plan)
 // and its frames' colours and pixels drawn by the library, so that the page
 // plays and saves the loop the command line writes.
+//
+// A walk (cfw_walk_*) opens a disk image for the page: it identifies what a
+// file is by its content and hands out the files inside a disk, each with
+// its chain name ("disk.adf:Pics/Title") and its faults. This build reads
+// AmigaDOS disks and hard-disk images itself; the page unpacks gzip and zip
+// in JavaScript and gives the bytes back here.
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -111,7 +117,30 @@ enum cycle_field {
     cycle_field_count
 };
 
+// Indexes into a walk's table of the entry last handed out; session.js names
+// the same numbers. Texts and data are addresses, valid until the next call.
+enum walk_field {
+    walk_chain,
+    walk_path,
+    walk_data,
+    walk_size,
+    walk_depth,
+    walk_holder,
+    walk_kind,
+    walk_is_container,
+    walk_fault_count,
+    walk_worst_fault,
+    walk_field_count
+};
+
 } // namespace
+
+struct cfw_walk {
+    std::uint8_t* data = nullptr; // the input, from malloc; freed with the walk
+    celflip_container* container = nullptr;
+    std::int32_t fields[walk_field_count] = {};
+    std::string fault; // the last fault asked for: "malformed: ... (Pics)"
+};
 
 struct cfw_session {
     std::uint8_t* data = nullptr; // the file, from malloc; freed with the session
@@ -400,4 +429,89 @@ CFW_EXPORT void cfw_close(cfw_session* s) {
     celflip_close(s->decoder);
     std::free(s->data);
     delete s;
+}
+
+// What `size` bytes at `data` are (a celflip_input_kind), from their content.
+CFW_EXPORT int cfw_identify(const std::uint8_t* data, std::size_t size) {
+    return celflip_identify(data, size);
+}
+
+CFW_EXPORT const char* cfw_kind_name(int kind) {
+    return celflip_input_kind_name(static_cast<celflip_input_kind>(kind));
+}
+
+CFW_EXPORT int cfw_kind_readable(int kind) {
+    return celflip_input_kind_readable(static_cast<celflip_input_kind>(kind));
+}
+
+// Opens a walk over `size` bytes at `data`, which must come from malloc: the
+// walk owns them from here on, also when it cannot be made (null). The
+// limits are what the page has left of its own: unpacked bytes (a double, as
+// they may pass 2 GiB), containers that may still open one inside another,
+// and entries.
+CFW_EXPORT cfw_walk* cfw_walk_open(std::uint8_t* data, std::size_t size, const char* name,
+                                   double max_unpacked_bytes, int max_depth, int max_entries) {
+    auto* w = new (std::nothrow) cfw_walk;
+    if (!w) {
+        std::free(data);
+        return nullptr;
+    }
+    w->data = data;
+    celflip_container_options options;
+    celflip_container_options_init(&options);
+    if (max_unpacked_bytes >= 0 && max_unpacked_bytes < static_cast<double>(UINT64_MAX))
+        options.max_unpacked_bytes = static_cast<std::uint64_t>(max_unpacked_bytes);
+    options.max_depth = max_depth;
+    options.max_entries = static_cast<std::uint64_t>(max_entries < 0 ? 0 : max_entries);
+    if (celflip_container_open(data, size, name, &options, &w->container) != CELFLIP_OK) {
+        std::free(data);
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+// The next entry: CELFLIP_OK with cfw_walk_fields filled in, CELFLIP_END, or
+// the status that ended the walk.
+CFW_EXPORT int cfw_walk_next(cfw_walk* w) {
+    if (!w) return CELFLIP_INVALID_ARGUMENT;
+    celflip_container_entry e;
+    const celflip_status status = celflip_container_next(w->container, &e);
+    if (status != CELFLIP_OK) return status;
+    std::int32_t* f = w->fields;
+    f[walk_chain] = address(e.chain);
+    f[walk_path] = address(e.path);
+    f[walk_data] = address(e.data);
+    f[walk_size] = static_cast<std::int32_t>(e.size);
+    f[walk_depth] = e.depth;
+    f[walk_holder] = e.holder;
+    f[walk_kind] = e.kind;
+    f[walk_is_container] = e.is_container;
+    f[walk_fault_count] = static_cast<std::int32_t>(e.fault_count);
+    f[walk_worst_fault] = e.worst_fault;
+    return status;
+}
+
+CFW_EXPORT const std::int32_t* cfw_walk_fields(const cfw_walk* w) {
+    return w ? w->fields : nullptr;
+}
+
+// Fault `index` of the entry last handed out, as one line: its text, then
+// where it was met in brackets; null past the last.
+CFW_EXPORT const char* cfw_walk_fault(cfw_walk* w, int index) {
+    celflip_container_fault fault;
+    if (!w || index < 0 ||
+        celflip_container_fault_at(w->container, static_cast<std::size_t>(index), &fault) !=
+            CELFLIP_OK)
+        return nullptr;
+    w->fault = fault.text;
+    if (fault.where && *fault.where) w->fault = w->fault + " (" + fault.where + ")";
+    return w->fault.c_str();
+}
+
+CFW_EXPORT void cfw_walk_close(cfw_walk* w) {
+    if (!w) return;
+    celflip_container_close(w->container);
+    std::free(w->data);
+    delete w;
 }

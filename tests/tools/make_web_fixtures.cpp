@@ -3,17 +3,20 @@
 // pictures that cycle their colours,
 // an animation of every delta method with frame times that change, a
 // 1,000-frame animation, damaged files, a file of another form, random bytes
-// and an empty file. The same bytes on every run.
+// and an empty file; and in DIR/containers, disks and archives holding
+// pictures. The same bytes on every run.
 //   make_web_fixtures DIR
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/adf_writer.h"
 #include "support/anim_encoders.h"
 #include "support/cycle_writers.h"
 #include "support/family_writers.h"
@@ -464,6 +467,32 @@ void not_pictures() {
     write("empty.iff", {});
 }
 
+// Disks and archives, in a folder of their own: an ADF holding two pictures
+// and a file that is no IFF, the same ADF gzipped (an ADZ), a zip of the ADZ
+// and a picture, an ADF whose root block's checksum is wrong, and an LhA
+// archive (which the page leaves to the command line).
+void containers() {
+    std::filesystem::create_directories(out_dir + "/containers");
+    const auto picture_of = [](int width, int height, int planes, double phase) {
+        const auto planar = fixture::planar_from_values(width, height, planes,
+                                                        rings(width, height, 1u << planes, phase));
+        return picture(width, height, planes, planar, {fixture::cmap(wheel(1 << planes))});
+    };
+    const byte_vec title = picture_of(320, 200, 5, 0), logo = picture_of(64, 40, 3, 2);
+    const std::vector<fixture::adf_entry> files{
+        {"Pics/Title", title}, {"Pics/Logo.iff", logo}, {"ReadMe", byte_vec(300, 'x')}};
+    const byte_vec disk = fixture::make_adf(files).bytes;
+    write("containers/disk.adf", disk);
+    const byte_vec adz = fixture::gzip_bytes(disk);
+    write("containers/disk.adz", adz);
+    const byte_vec zip = fixture::zip_bytes({{"disks/disk.adz", adz}, {"Loose.iff", logo}});
+    if (!zip.empty()) write("containers/set.zip", zip);
+    fixture::adf_image damaged = fixture::make_adf(files);
+    damaged.bytes[damaged.layout.root * fixture::adf_block_bytes + 20] ^= 0x5A;
+    write("containers/damaged.adf", damaged.bytes);
+    write("containers/pictures.lha", fixture::lha_stored({{"Title", title}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -482,5 +511,6 @@ int main(int argc, char** argv) {
     other_families();
     animations();
     not_pictures();
+    containers();
     return all_written ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 //   saving.js   saving frames and the report
 //   input.js    files in: choosers and drops
 // This one wires them to each other and to the page's controls and keys.
-import { addFrame, entries, finishEntry, startEntry, updateQueueStatus } from "./cards.js";
+import { addFrame, entries, finishEntry, groups, openGroup, startEntry, updateQueueStatus } from "./cards.js";
 import { decoder } from "./decoder.js";
 import { chosen, dropped, removeAll } from "./input.js";
 import {
@@ -32,6 +32,7 @@ decoder.on = {
   started: startEntry,
   frame: addFrame,
   finished: finishEntry,
+  opened: openGroup,
   version: (text) => ($("version").textContent = text),
   failed: startFailed,
   queueChanged: updateQueueStatus,
@@ -118,7 +119,7 @@ function wire() {
 }
 
 // For the browser test (web/test): the state it reads back.
-window.celflipPage = { entries, player, cycler, idle: () => decoder.idle(), decoder };
+window.celflipPage = { entries, groups, player, cycler, idle: () => decoder.idle(), decoder };
 
 wire();
 updateQueueStatus();

@@ -1,12 +1,15 @@
 // Files and their cards: every file given to the page is an entry, with the
 // frames decoded from it kept in memory (within a budget for all files
 // together) and a card in the list that says what it is and how it went.
+// A disk or an archive becomes a group: a heading that names it, counts the
+// files inside that are no pictures and shows its faults, and a card for
+// each picture inside, named by its chain ("disk.adz:Pics/Title").
 import { decoder } from "./decoder.js";
 import { cycles } from "./cycling.js";
 import { cyclingWords, describe, outcome, progressText } from "./describe.js";
 import { frameCanvas } from "./pixels.js";
 import {
-  autoplay, select, selected, showEntry, showFrame, updatePlayerControls, updateReport, updateTexts,
+  autoplay, clearSelection, select, selected, showEntry, showFrame, updatePlayerControls, updateReport, updateTexts,
   updateViewerText, viewerDone,
 } from "./player.js";
 
@@ -20,13 +23,12 @@ const FRAME_MEMORY_BUDGET = 1024 ** 3;
 const FRAME_MEMORY_LIMIT = 3 * 1024 ** 3;
 
 export const entries = [];
+export const groups = []; // disks and archives: {name, kind, pictures, others, refused, faults, stopped, li}
 let storedBytes = 0;
 let nextId = 1;
 
-export function addFiles(items) {
-  const added = [];
-  for (const { file, path } of items) {
-    const entry = {
+function newEntry(file, path) {
+  return {
       id: nextId++,
       file,
       path: path || file.name,
@@ -46,7 +48,13 @@ export function addFiles(items) {
       lastViewed: 0,
       card: null,
       times: { added: performance.now() }, // started, firstShown, done: for progress and the tests
-    };
+  };
+}
+
+export function addFiles(items) {
+  const added = [];
+  for (const { file, path } of items) {
+    const entry = newEntry(file, path);
     entries.push(entry);
     added.push(entry);
     makeCard(entry);
@@ -144,6 +152,71 @@ export function finishEntry(entry, result) {
   if (entry === selected) viewerDone(entry);
 }
 
+// A file that is a disk or an archive (worker.js, containers.js): its card
+// becomes the group's heading, with a card for each picture inside, decoded
+// in turn; a file the page does not unpack (LhA, DMS, crunched) says so on
+// its card.
+export function openGroup(entry, group) {
+  entry.state = "done";
+  entry.times.done = performance.now();
+  if (group.refused && !group.files) {
+    entry.outcome = { kind: "unreadable", title: group.refused.title, detail: group.refused.detail };
+    updateCard(entry);
+    if (entry === selected) viewerDone(entry);
+    return;
+  }
+  const at = entries.indexOf(entry);
+  if (at < 0) return; // removed meanwhile
+  entries.splice(at, 1);
+  if (entry === selected) clearSelection();
+  const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+  const counts = [plural(group.files.length, "picture"), `${plural(group.others, "other file")} (not IFF)`];
+  if (group.refused.length) counts.push(`${group.refused.length} packed (not read here)`);
+  const li = entry.card.li;
+  li.className = "group";
+  li.dataset.state = group.faults.length ? "damaged" : "ok";
+  const heading = document.createElement("h3");
+  heading.className = "group-name";
+  heading.textContent = entry.path;
+  const what = document.createElement("p");
+  what.className = "group-what";
+  what.textContent = `${group.kind} · ${counts.join(" · ")}`;
+  const faults = document.createElement("ul");
+  faults.className = "group-faults";
+  faults.setAttribute("aria-label", `Faults in ${entry.path}`);
+  for (const text of group.faults) {
+    const item = document.createElement("li");
+    item.textContent = text;
+    faults.append(item);
+  }
+  faults.hidden = group.faults.length === 0;
+  const list = document.createElement("ul");
+  list.className = "cards group-cards";
+  list.setAttribute("aria-label", `Files in ${entry.path}`);
+  li.replaceChildren(heading, what, faults, list);
+  groups.push({ name: entry.path, kind: group.kind, pictures: group.files.length, others: group.others,
+    refused: group.refused.length, faults: group.faults, stopped: group.stopped, li });
+
+  const children = [];
+  const lastName = (chain) => chain.slice(Math.max(chain.lastIndexOf(":"), chain.lastIndexOf("/")) + 1);
+  for (const f of group.files) {
+    const child = newEntry(new File([f.bytes], lastName(f.chain)), f.chain);
+    children.push(child);
+    makeCard(child, list);
+    decoder.enqueue(child);
+  }
+  for (const r of group.refused) {
+    const child = newEntry(new File([], lastName(r.chain)), r.chain);
+    child.state = "done";
+    child.outcome = { kind: "unreadable", title: r.title, detail: r.detail };
+    children.push(child);
+    makeCard(child, list);
+  }
+  entries.splice(at, 0, ...children);
+  if (!selected && children.length) select(children[0]);
+  updateQueueStatus();
+}
+
 // Lets go of the frames of entry from index `from` on.
 function releaseFrames(entry, from) {
   for (const frame of entry.frames.slice(from)) storedBytes -= frame.pixels.byteLength;
@@ -165,11 +238,12 @@ function letGoOfOthers(keeping) {
 export function removeEntries() {
   for (const entry of entries) releaseFrames(entry, 0);
   entries.length = 0;
+  groups.length = 0;
   storedBytes = 0;
   $("cards").replaceChildren();
 }
 
-function makeCard(entry) {
+function makeCard(entry, list = $("cards")) {
   const li = document.createElement("li");
   const button = document.createElement("button");
   button.type = "button";
@@ -197,7 +271,7 @@ function makeCard(entry) {
     if (window.matchMedia("(max-width: 820px)").matches) $("viewer").scrollIntoView({ block: "start" });
   });
   li.append(button);
-  $("cards").append(li);
+  list.append(li);
   entry.card = { li, button, thumb, what, status };
   updateCard(entry);
 }

@@ -4,6 +4,7 @@
 //   on.started(entry, head, size, expected)  the file's bytes are read and sent
 //   on.frame(entry, frame, report, facts)    a frame is decoded (facts: the description, or null)
 //   on.finished(entry, result)               the file is done (or unreadable, or crashed the worker)
+//   on.opened(entry, group)                  the file is a disk or archive: its files (containers.js)
 //   on.version(text)                         the module started
 //   on.failed(error)                         the module does not start in this browser
 //   on.queueChanged()                        files waiting or being decoded changed
@@ -83,9 +84,10 @@ export const decoder = {
     const entry = this.current;
     if (!entry || message.id !== entry.id) return;
     if (message.type === "frame") this.on.frame(entry, message.frame, message.report, message.facts);
-    else if (message.type === "done") {
+    else if (message.type === "done" || message.type === "container") {
       this.current = null;
-      this.on.finished(entry, message);
+      if (message.type === "done") this.on.finished(entry, message);
+      else this.on.opened(entry, message.group);
       this.next();
     }
   },

@@ -9,10 +9,12 @@
 //                                                    facts, the description, with the first two)
 //               {type: "done", id, status, statusText, worst, worstText, texts, report, facts, decodeMs,
 //                cycle}                              (cycle: a picture's colour cycle, or null)
+//               {type: "container", id, group}       (a disk or archive: its files, to be
+//                                                    decoded one by one; containers.js)
 //               {type: "crashed", id, message}       (the module is unusable: restart the worker)
 "use strict";
 // (The Emscripten loader looks for a global named "module"; none is declared here.)
-importScripts("celflip-module.js", "session.js");
+importScripts("celflip-module.js", "session.js", "containers.js");
 
 let celflip = null; // the module's instance
 let started = null; // resolves when it is ready; files wait for it
@@ -31,10 +33,16 @@ async function start(compiled) {
   postMessage({ type: "ready", version: String.fromCharCode(...celflip.HEAPU8.subarray(at, end)) });
 }
 
-function decode(id, name, bytes) {
+async function decode(id, name, bytes) {
   const { Session, STATUS } = self.CelflipSession;
   try {
     const started = performance.now();
+    // Disks and archives first: what a file is comes from its content.
+    const group = await self.CelflipContainers.open(celflip, new Uint8Array(bytes), name);
+    if (group) {
+      postMessage({ type: "container", id, group }, (group.files || []).map((f) => f.bytes.buffer));
+      return;
+    }
     const session = new Session(celflip, new Uint8Array(bytes), name);
     // The facts come with the first frame (the picture) and the second (the
     // first delta method); the rest with the end.
@@ -77,6 +85,7 @@ onmessage = (event) => {
     started.catch((error) =>
       postMessage({ type: "crashed", id: null, message: String((error && error.message) || error) }));
   } else if (message.type === "decode") {
-    started.then(() => decode(message.id, message.name, message.bytes));
+    // One file at a time: the next waits for this one, unpacking included.
+    started = started.then(() => decode(message.id, message.name, message.bytes));
   }
 };

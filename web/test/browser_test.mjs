@@ -15,7 +15,9 @@
 // Fit in a 1280x800 window and pictures in a 400-pixel one, the notice shown
 // when the page is opened as a file, the frame counter, the delta methods'
 // names, keyboard use, PNG and ZIP saving, a worker that dies and is
-// replaced, and no request to anywhere but the page's own server.
+// replaced, disks and archives opened to a group of cards (each picture's
+// frames the command line's for the same disk), and no request to anywhere
+// but the page's own server.
 //
 //   node web/test/browser_test.mjs
 // Environment: CELFLIP_SITE (build-wasm/site), CELFLIP_BUILD (build: the
@@ -92,7 +94,9 @@ const fixtures = join(work, "fixtures");
 mkdirSync(fixtures);
 if (spawnSync(fixtureTool, [fixtures], { stdio: "inherit" }).status !== 0) throw new Error("make_web_fixtures failed");
 
-const inputs = readdirSync(fixtures).sort().map((name) => join(fixtures, name));
+const inputs = readdirSync(fixtures).sort().map((name) => join(fixtures, name)).filter((path) => statSync(path).isFile());
+const containerDir = join(fixtures, "containers");
+const containerInputs = readdirSync(containerDir).sort().map((name) => join(containerDir, name));
 if (existsSync(corpus)) {
   for (const name of readdirSync(corpus).sort())
     if (!/\.(bmp|md)$/i.test(name) && statSync(join(corpus, name)).isFile()) inputs.push(join(corpus, name));
@@ -125,6 +129,38 @@ function commandLine(input) {
 
 const expected = new Map();
 for (const input of inputs) expected.set(basename(input), commandLine(input));
+
+// Runs `celflip --output-dir OUT NAME` on a disk or archive: the frames it
+// writes for each picture inside, by the picture's chain name
+// ("set.zip:disks/disk.adz:Pics/Title" is written as
+// OUT/set.zip_files/disks/disk.adz/Pics/Title0.bmp).
+function containerCommandLine(input) {
+  const name = basename(input);
+  const dir = mkdtempSync(join(work, "cli-"));
+  copyFileSync(input, join(dir, name));
+  const run = spawnSync(cli, ["--output-dir", "out", name], { cwd: dir, maxBuffer: 1 << 28 });
+  const frames = new Map(); // written path -> {width, height, digest}
+  const walk = (folder) => {
+    for (const file of readdirSync(folder)) {
+      const path = join(folder, file);
+      if (statSync(path).isDirectory()) walk(path);
+      else if (file.endsWith(".bmp")) {
+        const { width, height, rgb } = bmpToRgb(readFileSync(path));
+        frames.set(path.slice(join(dir, "out").length + 1), { width, height, digest: sha256(rgb) });
+      }
+    }
+  };
+  if (existsSync(join(dir, "out"))) walk(join(dir, "out"));
+  rmSync(dir, { recursive: true, force: true });
+  return { status: run.status, report: run.stdout.toString("latin1"), frames };
+}
+const containerExpected = new Map(containerInputs.map((input) => [basename(input), containerCommandLine(input)]));
+// Where the command line writes frame `number` of the picture `chain`.
+function containerFramePath(chain, number) {
+  const path = chain.replace(":", "_files/").replaceAll(":", "/");
+  const slash = path.lastIndexOf("/");
+  return `${path.slice(0, slash + 1)}${stem(path.slice(slash + 1))}${number}.bmp`;
+}
 const byName = (name) => expected.get(name);
 
 // Runs `celflip --cycle --format apng NAME`: the cycle's frames, or null for
@@ -641,6 +677,82 @@ try {
     const dropped = await entryState("dropped.iff");
     check("a dropped file gets its card and is decoded", dropped && dropped.kind === "ok" && dropped.status === "Converted", dropped && dropped.status);
     check("its report names its frame file after it", dropped && dropped.report.includes("Saving as  dropped0.bmp ..."));
+  }
+
+  section("disks and archives: a group of cards, each picture the command line's");
+  {
+    const before = await page.evaluate(() => celflipPage.groups.length);
+    await input.uploadFile(...containerInputs);
+    const opened = containerInputs.filter((p) => !p.endsWith(".lha")).length;
+    await page.waitForFunction((n) => celflipPage.groups.length === n && celflipPage.decoder.waiting() === 0 &&
+      celflipPage.entries.every((e) => e.state === "done"), { timeout: 60000 }, before + opened);
+    const shown = await page.evaluate(async () => {
+      const out = {};
+      for (const g of celflipPage.groups) {
+        const cards = [];
+        for (const e of celflipPage.entries.filter((e) => g.li.contains(e.card.li))) {
+          const frames = [];
+          for (const f of e.frames) {
+            const rgb = new Uint8Array(f.width * f.height * 3);
+            for (let i = 0, j = 0; i < f.pixels.length; i += 4, j += 3) rgb.set(f.pixels.subarray(i, i + 3), j);
+            const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", rgb));
+            frames.push({ number: f.number, width: f.width, height: f.height, digest: [...hash].map((b) => b.toString(16).padStart(2, "0")).join("") });
+          }
+          cards.push({ name: e.card.li.querySelector(".card-name").textContent, status: e.card.status.textContent, frames });
+        }
+        out[g.name] = {
+          heading: g.li.querySelector(".group-name").textContent,
+          what: g.li.querySelector(".group-what").textContent,
+          faults: [...g.li.querySelectorAll(".group-faults li")].map((li) => li.textContent),
+          faultsShown: !g.li.querySelector(".group-faults").hidden,
+          cards,
+        };
+      }
+      return out;
+    });
+    const pictures = ["Pics/Title", "Pics/Logo.iff"];
+    const cases = [
+      ["disk.adf", "ADF disk image", pictures.map((p) => `disk.adf:${p}`)],
+      ["disk.adz", "gzip", pictures.map((p) => `disk.adz:${p}`)],
+      ["set.zip", "zip", [...pictures.map((p) => `set.zip:disks/disk.adz:${p}`), "set.zip:Loose.iff"]],
+    ];
+    if (!containerExpected.has("set.zip")) {
+      console.log("   (no libzip in this build: no zip fixture)");
+      cases.pop();
+    }
+    for (const [name, kind, chains] of cases) {
+      const group = shown[name];
+      if (!check(`${name}: a group`, !!group && group.heading === name, JSON.stringify(group && group.heading))) continue;
+      check(`${name}: its heading says what it is and counts the file that is no picture`,
+        group.what.toLowerCase().includes(kind.toLowerCase()) && group.what.includes(`${chains.length} pictures · 1 other file (not IFF)`), group.what);
+      check(`${name}: no fault`, group.faults.length === 0 && !group.faultsShown, group.faults.join(" | "));
+      check(`${name}: a card for each picture, named by its chain`, group.cards.map((c) => c.name).sort().join() === [...chains].sort().join(),
+        group.cards.map((c) => c.name).join());
+      const cliResult = containerExpected.get(name);
+      check(`${name}: the command line converts it`, cliResult.status === 0 && cliResult.frames.size === chains.length, `${cliResult.status}, ${cliResult.frames.size} frames`);
+      for (const card of group.cards) {
+        check(`${card.name}: converted`, card.status === "Converted", card.status);
+        const same = card.frames.filter((f) => {
+          const c = cliResult.frames.get(containerFramePath(card.name, f.number));
+          return c && c.width === f.width && c.height === f.height && c.digest === f.digest;
+        }).length;
+        check(`${card.name}: its frames are the command line's`, card.frames.length === 1 && same === 1,
+          `${same} of ${card.frames.length}; command line wrote ${[...cliResult.frames.keys()].join(" ")}`);
+      }
+    }
+    const damaged = shown["damaged.adf"];
+    if (check("damaged.adf: a group", !!damaged)) {
+      check("damaged.adf: its fault is shown on the group", damaged.faultsShown && damaged.faults.some((f) => f.startsWith("damaged.adf") && /checksum/.test(f)),
+        damaged.faults.join(" | "));
+      check("damaged.adf: its report from the command line names the same fault", damaged.faults.every((f) => containerExpected.get("damaged.adf").report.includes(f.slice(f.indexOf(": ") + 2).replace(/ \(.*\)$/, ""))),
+        containerExpected.get("damaged.adf").report.split("\n").filter((l) => /checksum/.test(l)).join(" | "));
+    }
+    const lha = await page.evaluate(() => {
+      const e = celflipPage.entries.find((x) => x.path === "pictures.lha");
+      return e && { status: e.card.status.textContent, kind: e.card.button.dataset.state };
+    });
+    check("pictures.lha: its card says to use the command line", lha && lha.kind === "unreadable" &&
+      lha.status === "Packed with LhA: use the command line for LhA/DMS", JSON.stringify(lha));
   }
 
   section("nothing but the page's own files");
