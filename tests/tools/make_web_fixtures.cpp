@@ -469,8 +469,8 @@ void not_pictures() {
 
 // Disks and archives, in a folder of their own: an ADF holding two pictures
 // and a file that is no IFF, the same ADF gzipped (an ADZ), a zip of the ADZ
-// and a picture, an ADF whose root block's checksum is wrong, and an LhA
-// archive (which the page leaves to the command line).
+// and a picture, an ADF whose root block's checksum is wrong, an LhA archive
+// (which the page leaves to the command line), and the two below.
 void containers() {
     std::filesystem::create_directories(out_dir + "/containers");
     const auto picture_of = [](int width, int height, int planes, double phase) {
@@ -491,6 +491,16 @@ void containers() {
     damaged.bytes[damaged.layout.root * fixture::adf_block_bytes + 20] ^= 0x5A;
     write("containers/damaged.adf", damaged.bytes);
     write("containers/pictures.lha", fixture::lha_stored({{"Title", title}}));
+    // A disk holding a gzipped picture (unpacked by the page) and an LhA
+    // archive (left to the command line); a picture gzipped nine times, one
+    // container deeper than the limit.
+    write("containers/mixed.adf",
+          fixture::make_adf({{"Title.gz", fixture::gzip_bytes(title)},
+                             {"Pics.lha", fixture::lha_stored({{"Logo", logo}})}})
+              .bytes);
+    byte_vec deep = logo;
+    for (int i = 0; i < 9; ++i) deep = fixture::gzip_bytes(deep);
+    write("containers/deep.gz", deep);
 }
 
 } // namespace

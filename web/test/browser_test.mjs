@@ -683,7 +683,7 @@ try {
   {
     const before = await page.evaluate(() => celflipPage.groups.length);
     await input.uploadFile(...containerInputs);
-    const opened = containerInputs.filter((p) => !p.endsWith(".lha")).length;
+    const opened = containerInputs.filter((p) => !p.endsWith(".lha")).length; // the LhA is a card alone
     await page.waitForFunction((n) => celflipPage.groups.length === n && celflipPage.decoder.waiting() === 0 &&
       celflipPage.entries.every((e) => e.state === "done"), { timeout: 60000 }, before + opened);
     const shown = await page.evaluate(async () => {
@@ -711,26 +711,34 @@ try {
       return out;
     });
     const pictures = ["Pics/Title", "Pics/Logo.iff"];
+    const lhaWords = "Packed with LhA: use the command line for LhA/DMS";
+    // Name, kind, the heading's counts, the pictures' chains, the packed files' chains.
     const cases = [
-      ["disk.adf", "ADF disk image", pictures.map((p) => `disk.adf:${p}`)],
-      ["disk.adz", "gzip", pictures.map((p) => `disk.adz:${p}`)],
-      ["set.zip", "zip", [...pictures.map((p) => `set.zip:disks/disk.adz:${p}`), "set.zip:Loose.iff"]],
+      ["disk.adf", "ADF disk image", "2 pictures · 1 other file (not IFF)", pictures.map((p) => `disk.adf:${p}`), []],
+      ["disk.adz", "gzip", "2 pictures · 1 other file (not IFF)", pictures.map((p) => `disk.adz:${p}`), []],
+      ["set.zip", "zip", "3 pictures · 1 other file (not IFF)",
+        [...pictures.map((p) => `set.zip:disks/disk.adz:${p}`), "set.zip:Loose.iff"], []],
+      // The gzip on the disk is unpacked by the page, the LhA left to the command line.
+      ["mixed.adf", "ADF disk image", "1 picture · 0 other files (not IFF) · 1 packed (not read here)",
+        ["mixed.adf:Title.gz"], ["mixed.adf:Pics.lha"]],
     ];
     if (!containerExpected.has("set.zip")) {
       console.log("   (no libzip in this build: no zip fixture)");
-      cases.pop();
+      cases.splice(2, 1);
     }
-    for (const [name, kind, chains] of cases) {
+    for (const [name, kind, counts, chains, packed] of cases) {
       const group = shown[name];
       if (!check(`${name}: a group`, !!group && group.heading === name, JSON.stringify(group && group.heading))) continue;
-      check(`${name}: its heading says what it is and counts the file that is no picture`,
-        group.what.toLowerCase().includes(kind.toLowerCase()) && group.what.includes(`${chains.length} pictures · 1 other file (not IFF)`), group.what);
+      check(`${name}: its heading says what it is and counts what is inside`,
+        group.what.toLowerCase().includes(kind.toLowerCase()) && group.what.endsWith(counts), group.what);
       check(`${name}: no fault`, group.faults.length === 0 && !group.faultsShown, group.faults.join(" | "));
-      check(`${name}: a card for each picture, named by its chain`, group.cards.map((c) => c.name).sort().join() === [...chains].sort().join(),
-        group.cards.map((c) => c.name).join());
+      check(`${name}: a card for each picture and packed file, named by its chain`,
+        group.cards.map((c) => c.name).sort().join() === [...chains, ...packed].sort().join(), group.cards.map((c) => c.name).join());
       const cliResult = containerExpected.get(name);
-      check(`${name}: the command line converts it`, cliResult.status === 0 && cliResult.frames.size === chains.length, `${cliResult.status}, ${cliResult.frames.size} frames`);
-      for (const card of group.cards) {
+      check(`${name}: the command line converts it`, cliResult.status === 0 && cliResult.frames.size >= chains.length, `${cliResult.status}, ${cliResult.frames.size} frames`);
+      for (const card of group.cards.filter((c) => packed.includes(c.name)))
+        check(`${card.name}: its card says to use the command line`, card.status === lhaWords, card.status);
+      for (const card of group.cards.filter((c) => !packed.includes(c.name))) {
         check(`${card.name}: converted`, card.status === "Converted", card.status);
         const same = card.frames.filter((f) => {
           const c = cliResult.frames.get(containerFramePath(card.name, f.number));
@@ -752,7 +760,29 @@ try {
       return e && { status: e.card.status.textContent, kind: e.card.button.dataset.state };
     });
     check("pictures.lha: its card says to use the command line", lha && lha.kind === "unreadable" &&
-      lha.status === "Packed with LhA: use the command line for LhA/DMS", JSON.stringify(lha));
+      lha.status === lhaWords, JSON.stringify(lha));
+
+    // Limits: containers nested too deep, and unpacked bytes past the limit
+    // (lowered here, in the worker, so that an ADZ passes it).
+    const deep = shown["deep.gz"];
+    const deepFault = "deep.gz: unsupported: containers nested deeper than the limit";
+    check("deep.gz: nine gzips in one another stop at the depth limit, as the command line's",
+      deep && deep.faults.join() === deepFault && containerExpected.get("deep.gz").report.includes(deepFault.slice(9)),
+      deep && deep.faults.join(" | "));
+    const worker = page.workers().at(-1);
+    const lowered = await worker.evaluate(() => (self.CelflipContainers.LIMITS.unpackedBytes = 100000)).catch(() => null);
+    if (lowered) {
+      const count = await page.evaluate(() => celflipPage.groups.length);
+      await input.uploadFile(join(containerDir, "disk.adz"));
+      await page.waitForFunction((n) => celflipPage.groups.length === n && celflipPage.decoder.waiting() === 0, { timeout: 60000 }, count + 1);
+      const bomb = await page.evaluate(() => {
+        const g = celflipPage.groups.at(-1);
+        return { faults: [...g.li.querySelectorAll(".group-faults li")].map((li) => li.textContent), pictures: g.pictures };
+      });
+      check("past the unpacked bytes' limit, the group says so and holds nothing",
+        bomb.pictures === 0 && bomb.faults.join() === "disk.adz: unsupported: unpacked bytes past the limit for one input", bomb.faults.join(" | "));
+      await worker.evaluate(() => (self.CelflipContainers.LIMITS.unpackedBytes = 1024 ** 3));
+    } else console.log("   (the worker cannot be reached here: the bytes' limit is not checked)");
   }
 
   section("nothing but the page's own files");
