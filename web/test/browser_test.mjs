@@ -770,7 +770,7 @@ try {
       deep && deep.faults.join() === deepFault && containerExpected.get("deep.gz").report.includes(deepFault.slice(9)),
       deep && deep.faults.join(" | "));
     const worker = page.workers().at(-1);
-    const lowered = await worker.evaluate(() => (self.CelflipContainers.LIMITS.unpackedBytes = 100000)).catch(() => null);
+    const lowered = worker ? await worker.evaluate(() => (self.CelflipContainers.LIMITS.unpackedBytes = 100000)).catch(() => null) : null;
     if (lowered) {
       const count = await page.evaluate(() => celflipPage.groups.length);
       await input.uploadFile(join(containerDir, "disk.adz"));
