@@ -3,14 +3,13 @@
 // pictures that cycle their colours,
 // an animation of every delta method with frame times that change, a
 // 1,000-frame animation, damaged files, a file of another form, random bytes
-// and an empty file; and in DIR/containers, disks and archives holding
-// pictures. The same bytes on every run.
-//   make_web_fixtures DIR
+// and an empty file; and, in a folder of their own when it is given, disks
+// and archives holding pictures. The same bytes on every run.
+//   make_web_fixtures DIR [CONTAINER_DIR]
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -472,7 +471,6 @@ void not_pictures() {
 // and a picture, an ADF whose root block's checksum is wrong, an LhA archive
 // (which the page leaves to the command line), and the two below.
 void containers() {
-    std::filesystem::create_directories(out_dir + "/containers");
     const auto picture_of = [](int width, int height, int planes, double phase) {
         const auto planar = fixture::planar_from_values(width, height, planes,
                                                         rings(width, height, 1u << planes, phase));
@@ -482,32 +480,31 @@ void containers() {
     const std::vector<fixture::adf_entry> files{
         {"Pics/Title", title}, {"Pics/Logo.iff", logo}, {"ReadMe", byte_vec(300, 'x')}};
     const byte_vec disk = fixture::make_adf(files).bytes;
-    write("containers/disk.adf", disk);
+    write("disk.adf", disk);
     const byte_vec adz = fixture::gzip_bytes(disk);
-    write("containers/disk.adz", adz);
+    write("disk.adz", adz);
     const byte_vec zip = fixture::zip_bytes({{"disks/disk.adz", adz}, {"Loose.iff", logo}});
-    if (!zip.empty()) write("containers/set.zip", zip);
+    if (!zip.empty()) write("set.zip", zip);
     fixture::adf_image damaged = fixture::make_adf(files);
     damaged.bytes[damaged.layout.root * fixture::adf_block_bytes + 20] ^= 0x5A;
-    write("containers/damaged.adf", damaged.bytes);
-    write("containers/pictures.lha", fixture::lha_stored({{"Title", title}}));
+    write("damaged.adf", damaged.bytes);
+    write("pictures.lha", fixture::lha_stored({{"Title", title}}));
     // A disk holding a gzipped picture (unpacked by the page) and an LhA
     // archive (left to the command line); a picture gzipped nine times, one
     // container deeper than the limit.
-    write("containers/mixed.adf",
-          fixture::make_adf({{"Title.gz", fixture::gzip_bytes(title)},
-                             {"Pics.lha", fixture::lha_stored({{"Logo", logo}})}})
-              .bytes);
+    write("mixed.adf", fixture::make_adf({{"Title.gz", fixture::gzip_bytes(title)},
+                                          {"Pics.lha", fixture::lha_stored({{"Logo", logo}})}})
+                           .bytes);
     byte_vec deep = logo;
     for (int i = 0; i < 9; ++i) deep = fixture::gzip_bytes(deep);
-    write("containers/deep.gz", deep);
+    write("deep.gz", deep);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_web_fixtures DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_web_fixtures DIR [CONTAINER_DIR]\n");
         return 2;
     }
     out_dir = argv[1];
@@ -521,6 +518,9 @@ int main(int argc, char** argv) {
     other_families();
     animations();
     not_pictures();
-    containers();
+    if (argc == 3) {
+        out_dir = argv[2];
+        containers();
+    }
     return all_written ? 0 : 1;
 }

@@ -92,10 +92,11 @@ try {
 const work = mkdtempSync(join(tmpdir(), "celflip-web-"));
 const fixtures = join(work, "fixtures");
 mkdirSync(fixtures);
-if (spawnSync(fixtureTool, [fixtures], { stdio: "inherit" }).status !== 0) throw new Error("make_web_fixtures failed");
+const containerDir = join(work, "containers");
+mkdirSync(containerDir);
+if (spawnSync(fixtureTool, [fixtures, containerDir], { stdio: "inherit" }).status !== 0) throw new Error("make_web_fixtures failed");
 
-const inputs = readdirSync(fixtures).sort().map((name) => join(fixtures, name)).filter((path) => statSync(path).isFile());
-const containerDir = join(fixtures, "containers");
+const inputs = readdirSync(fixtures).sort().map((name) => join(fixtures, name));
 const containerInputs = readdirSync(containerDir).sort().map((name) => join(containerDir, name));
 if (existsSync(corpus)) {
   for (const name of readdirSync(corpus).sort())
