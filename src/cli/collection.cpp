@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -266,24 +267,25 @@ class collection_run {
                 });
                 if (next_ >= slots_.size()) return;
                 i = next_++;
-                slots_[i].started = clock_type::now();
+                slots_[i] = std::make_unique<slot>();
+                slots_[i]->started = clock_type::now();
                 running_.push_back(i);
                 current_ = i;
             }
             convert(i);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                slots_[i].done = true;
+                slots_[i]->done = true;
                 running_.erase(std::find(running_.begin(), running_.end(), i));
                 ++finished_;
-                finished_frames_ += slots_[i].outcome.facts.frame_jiffies.size();
+                finished_frames_ += slots_[i]->outcome.facts.frame_jiffies.size();
             }
             done_.notify_all();
         }
     }
 
     void convert(std::size_t i) {
-        slot& s = slots_[i];
+        slot& s = *slots_[i];
         job_settings job = settings_.job;
         if (deferred_) job.defer_tag = std::to_string(i);
         job.banner = !settings_.quiet;
@@ -298,7 +300,7 @@ class collection_run {
     void wait_for(std::size_t i) {
         const bool timed = progress_ || settings_.time_limit_seconds > 0;
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!slots_[i].done) {
+        while (!slots_[i] || !slots_[i]->done) {
             if (!timed) {
                 done_.wait(lock);
                 continue;
@@ -308,9 +310,9 @@ class collection_run {
             if (settings_.time_limit_seconds > 0) {
                 const auto limit = std::chrono::seconds(settings_.time_limit_seconds);
                 for (const std::size_t r : running_)
-                    if (!slots_[r].cancelled && now - slots_[r].started >= limit) {
-                        slots_[r].cancelled = true;
-                        slots_[r].cancel.cancel();
+                    if (!slots_[r]->cancelled && now - slots_[r]->started >= limit) {
+                        slots_[r]->cancelled = true;
+                        slots_[r]->cancel.cancel();
                     }
             }
             if (progress_ && now >= next_draw_) draw_progress(now);
@@ -351,7 +353,7 @@ class collection_run {
     }
 
     void print(std::size_t i) {
-        slot& s = slots_[i];
+        slot& s = *slots_[i];
         job_outcome& job = s.outcome;
         const input_entry& entry = inputs_.entries[i];
         std::string addition;
@@ -380,14 +382,18 @@ class collection_run {
                 : job.written.files.size();
         for (const written_file& f : job.written.files) totals_.bytes_written += f.bytes;
         totals_.exit_status = std::max(totals_.exit_status, job.exit_status);
-        s.outcome = job_outcome{}; // what is printed is let go
-        s.held = report{};
+        // What is printed is let go: the run keeps nothing of an input but
+        // its entry and the names it wrote.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        slots_[i].reset();
     }
 
     const input_list& inputs_;
     const collection_settings& settings_;
     run_io& io_;
-    std::vector<slot> slots_;
+    // An input's slot is made when a thread takes it and let go once it is
+    // printed, so that only the inputs in flight hold one.
+    std::vector<std::unique_ptr<slot>> slots_;
     const bool live_, deferred_, progress_;
 
     std::mutex mutex_;

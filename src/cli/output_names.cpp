@@ -111,10 +111,13 @@ std::string name_addition(std::string_view base, int attempt, bool before_digit)
     const std::string_view stem = stem_of(name);
     std::string extension{name.substr(std::min(name.size(), stem.size() + 1))};
     std::replace(extension.begin(), extension.end(), '.', '_');
-    if (attempt == 1 && !extension.empty()) return "_" + extension;
-    std::string addition = extension.empty() ? std::string{} : "_" + extension;
-    addition += "_" + std::to_string(extension.empty() ? attempt + 1 : attempt); // _2, _3, ...
-    if (before_digit) addition += '_'; // pic_2_0.bmp, not pic_20.bmp
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "_" + string.
+    std::string addition;
+    if (!extension.empty()) addition.append(1, '_').append(extension);
+    if (attempt == 1 && !extension.empty()) return addition;
+    addition.append(1, '_').append(
+        std::to_string(extension.empty() ? attempt + 1 : attempt)); // _2, _3, ...
+    if (before_digit) addition += '_';                              // pic_2_0.bmp, not pic_20.bmp
     return addition;
 }
 
