@@ -12,15 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ libbenchmark-dev libpng-dev pkg-config hyperfine ffmpeg time python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+# The build's packages and the benchmark's tools, whichever are missing.
+tools/install-packages.sh libbenchmark-dev hyperfine ffmpeg time python3
 
 cmake --preset release -DCELFLIP_BENCH=ON >/dev/null
 cmake --build --preset release --target celflip celflip_bench_collection >/dev/null

@@ -18,6 +18,7 @@
 #include "support/file_tree.h"
 #include "support/iff_writer.h"
 #include "support/run_program.h"
+#include "support/small_inputs.h"
 #include "support/temp_dir.h"
 #include "support/walk_entries.h"
 
@@ -31,31 +32,11 @@ using testing::HasSubstr;
 
 const std::string banner = "Celflip 0.3 (31/01/26)\n" + std::string(56, '-') + "\n";
 
-byte_vec planar(int width, int height, std::uint32_t value) {
-    return fixture::planar_from_values(
-        width, height, 2,
-        std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), value));
-}
-
-byte_vec picture(std::uint32_t value) {
-    return fixture::ilbm(16, 2, 2, fixture::ramp_palette(4), planar(16, 2, value));
-}
-
-byte_vec animation(int frames) {
-    std::vector<byte_vec> pictures;
-    for (int n = 0; n < frames; ++n)
-        pictures.push_back(planar(16, 2, static_cast<std::uint32_t>(n % 4)));
-    return fixture::anim5(16, 2, 2, fixture::ramp_palette(4), pictures);
-}
-
-// An animation whose second frame's delta points past its data.
-byte_vec damaged_animation() {
-    const byte_vec first = planar(16, 2, 1);
-    byte_vec bad = fixture::delta5(first, planar(16, 2, 2), 16, 2, 2);
-    bad[4] = 0x7F;
-    return fixture::form("ANIM", {fixture::ilbm(16, 2, 2, fixture::ramp_palette(4), first),
-                                  fixture::form("ILBM", {fixture::anhd(5), fixture::dlta(bad)})});
-}
+// The small inputs of the tests of whole runs, by short names.
+const auto& planar = fixture::small_planar;
+const auto& picture = fixture::small_picture;
+const auto& animation = fixture::small_animation;
+const auto& damaged_animation = fixture::damaged_small_animation;
 
 // Pictures, an animation with damage, a file without extension and one that
 // is not IFF.
