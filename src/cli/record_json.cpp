@@ -8,25 +8,16 @@
 
 #include "cli/record.h"
 #include "cli/terminal.h"
+#include "container/latin1.h"
 
 namespace celflip {
 namespace {
 
 using json = nlohmann::ordered_json;
 
+// File text (IDs, texts, report lines) is Latin-1, as IFF text is.
 std::string latin1(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | b >> 6);
-            text += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return text;
+    return latin1_to_utf8(bytes);
 }
 
 json text_or_null(const std::optional<std::string>& text) {
