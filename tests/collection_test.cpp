@@ -284,15 +284,18 @@ TEST(Collection, UnreadableInputsAreReportedInTheirPlace) {
 }
 
 // An animation that takes far longer than the limit: 5,000 frames of a
-// picture of a million pixels, each drawn whole.
+// picture of a million pixels, each one changing every pixel, so that no
+// frame is cheap to draw or to store.
 byte_vec slow_animation() {
     constexpr int width = 1024, height = 1024, planes = 1;
-    std::vector<byte_vec> chunks{
-        fixture::ilbm(width, height, planes, fixture::ramp_palette(2),
-                      byte_vec(static_cast<std::size_t>(width / 8) * height, 0x55))};
-    const byte_vec no_change(64, 0); // a method-5 delta whose planes change nothing
+    const byte_vec a(static_cast<std::size_t>(width / 8) * height, 0x55);
+    const byte_vec b(a.size(), 0xAA);
+    const byte_vec to_b = fixture::delta5(a, b, width, height, planes);
+    const byte_vec to_a = fixture::delta5(b, a, width, height, planes);
+    std::vector<byte_vec> chunks{fixture::ilbm(width, height, planes, fixture::ramp_palette(2), a)};
     for (int n = 1; n < 5000; ++n)
-        chunks.push_back(fixture::form("ILBM", {fixture::anhd(5), fixture::dlta(no_change)}));
+        chunks.push_back(
+            fixture::form("ILBM", {fixture::anhd(5), fixture::dlta(n % 2 ? to_b : to_a)}));
     return fixture::form("ANIM", chunks);
 }
 
